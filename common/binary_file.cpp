@@ -1,0 +1,141 @@
+#include "common/binary_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <thread>
+
+#include "common/dos_names.h"
+#include "common/tool_frame.h"
+
+namespace quillkit {
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+BinaryFile::~BinaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RuntimeErrorFromErrno();
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void BinaryFile::Write(const void* data, std::size_t count) {
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RuntimeErrorFromErrno();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void BinaryFile::Seek(std::uint64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) RuntimeErrorFromErrno();
+}
+
+std::uint64_t BinaryFile::Position() {
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) RuntimeErrorFromErrno();
+    return static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t BinaryFile::Size() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) RuntimeErrorFromErrno();
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void BinaryFile::Close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) RuntimeErrorFromErrno();
+}
+
+namespace {
+
+std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
+    auto path = FindExisting(name);
+    if (!path) return std::nullopt;
+    int fd = ::open(path->c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // O_NONBLOCK only kept a FIFO from hanging the open; regular files ignore it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return BinaryFile(fd);
+}
+
+}  // namespace
+
+std::optional<BinaryFile> OpenForRead(const std::string& name) { return OpenRegular(name, O_RDONLY); }
+
+std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto file = OpenRegular(name, O_RDONLY);
+        if (!file) continue;
+        if (::flock(file->Descriptor(), LOCK_SH | LOCK_NB) == 0) return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<BinaryFile> OpenForUpdate(const std::string& name) { return OpenRegular(name, O_RDWR); }
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#if defined(__linux__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#elif defined(__APPLE__)
+    if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return true;
+    if (errno != ENOTSUP) return false;
+#endif
+    // A file system without an exclusive rename: a hard link fails when the name exists.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+    auto file = OpenForRead(name);
+    if (!file) return std::nullopt;
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        std::size_t n = file->Read(buffer, sizeof buffer);
+        data.append(buffer, n);
+        if (n < sizeof buffer) break;
+    }
+    return data;
+}
+
+}  // namespace quillkit

@@ -1,0 +1,50 @@
+// Files as the tools open them: read-only for files a tool only reads, shared-locked
+// for name tables, read-write for files rewritten in place. Only regular files open.
+// A failed read, write or seek after a successful open is a run-time error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillkit {
+
+class BinaryFile {
+public:
+    BinaryFile() = default;
+    explicit BinaryFile(int fd) : fd_(fd) {}
+    BinaryFile(BinaryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    BinaryFile& operator=(BinaryFile&& other) noexcept;
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+    ~BinaryFile();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    // Reads up to count bytes; fewer only at the end of the file.
+    std::size_t Read(void* buffer, std::size_t count);
+    void Write(const void* data, std::size_t count);
+    void Seek(std::uint64_t offset);
+    std::uint64_t Position();
+    std::uint64_t Size();
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens an existing regular file for reading, found whatever its letter case.
+std::optional<BinaryFile> OpenForRead(const std::string& name);
+// As OpenForRead, with a shared lock that keeps writers out; tried up to 10 times.
+std::optional<BinaryFile> OpenForReadShared(const std::string& name);
+// Opens an existing regular file for reading and writing (files rewritten in place).
+std::optional<BinaryFile> OpenForUpdate(const std::string& name);
+
+// Renames a file, never replacing an existing one; false when the rename fails.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Reads a whole regular file; nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& name);
+
+}  // namespace quillkit

@@ -1,0 +1,202 @@
+#include "common/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "common/tool_frame.h"
+
+namespace quillkit {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// Finds a directory entry equal to name without regard to ASCII case.
+std::optional<std::string> MatchInDirectory(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::vector<std::string> matches;
+    while (dirent* e = readdir(d)) {
+        std::string entry = e->d_name;
+        if (SameNameIgnoringCase(entry, name)) matches.push_back(entry);
+    }
+    closedir(d);
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    return matches.front();
+}
+
+}  // namespace
+
+std::string NativeSeparators(std::string name) {
+    ReplaceAll(name, '\\', '/');
+    return name;
+}
+
+std::string UpperFileName(std::string name) {
+    for (char& c : name) c = UpperAscii(c);
+    return name;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
+namespace {
+std::string::size_type ExtensionPeriod(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return std::string::npos;
+    for (auto i = dot + 1; i < name.size(); ++i)
+        if (IsSeparator(name[i])) return std::string::npos;
+    return dot;
+}
+}  // namespace
+
+bool HasExtension(const std::string& name) { return ExtensionPeriod(name) != std::string::npos; }
+
+std::string ExtensionOf(const std::string& name) {
+    auto dot = ExtensionPeriod(name);
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string ReplaceExtension(const std::string& name, const std::string& extension) {
+    auto dot = ExtensionPeriod(name);
+    if (dot == std::string::npos) return name + "." + extension;
+    return name.substr(0, dot + 1) + extension;
+}
+
+std::string AddDefaultExtension(const std::string& name, const std::string& extension) {
+    if (name.empty() || HasExtension(name)) return name;
+    return name + "." + extension;
+}
+
+std::string DirectoryPart(const std::string& name) {
+    for (auto i = name.size(); i > 0; --i)
+        if (IsSeparator(name[i - 1])) return name.substr(0, i);
+    return std::string();
+}
+
+std::string BaseName(const std::string& name) { return name.substr(DirectoryPart(name).size()); }
+
+std::string ResolveName(const std::string& name) {
+    std::string native = NativeSeparators(name);
+    if (native.empty() || EntryExists(native)) return native;
+    bool absolute = native[0] == '/';
+    std::string current = absolute ? "/" : "";
+    bool matching = true;
+    for (const std::string& part : Components(native)) {
+        std::string next = Join(current, part);
+        if (matching && part != "." && part != ".." && !EntryExists(next)) {
+            if (auto match = MatchInDirectory(current, part)) {
+                next = Join(current, *match);
+            } else {
+                matching = false;
+            }
+        }
+        current = next;
+    }
+    if (!native.empty() && native.back() == '/' && current.back() != '/') current += '/';
+    return current;
+}
+
+std::optional<std::string> FindExisting(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    std::string path = ResolveName(name);
+    if (!EntryExists(path)) return std::nullopt;
+    return path;
+}
+
+bool FileExists(const std::string& name) {
+    auto path = FindExisting(name);
+    struct stat st;
+    return path && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& name) {
+    auto path = FindExisting(name);
+    struct stat st;
+    return path && stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FullName(const std::string& name) {
+    std::string native = NativeSeparators(name);
+    std::string start;
+    if (native.empty() || native[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) start = cwd;
+    }
+    std::vector<std::string> out;
+    for (const std::string& part : Components(start + "/" + native)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!out.empty()) out.pop_back();
+            continue;
+        }
+        out.push_back(part);
+    }
+    std::string full;
+    for (const std::string& part : out) full += "/" + part;
+    return full.empty() ? "/" : full;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    auto pa = FindExisting(a);
+    auto pb = FindExisting(b);
+    struct stat sa, sb;
+    if (pa && pb && stat(pa->c_str(), &sa) == 0 && stat(pb->c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return SameNameIgnoringCase(FullName(a), FullName(b));
+}
+
+std::string ProgramPath() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    const std::string& invoked = InvokedName();
+    if (invoked.empty()) return std::string();
+    char resolved[PATH_MAX];
+    if (realpath(invoked.c_str(), resolved)) return resolved;
+    return FullName(invoked);
+}
+
+std::string ProgramDirectory() {
+    std::string path = ProgramPath();
+    std::string dir = DirectoryPart(path);
+    return dir.empty() ? std::string("./") : dir;
+}
+
+}  // namespace quillkit

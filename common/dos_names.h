@@ -1,0 +1,58 @@
+// File names as the tools meet them: "/" and "\" both separate directories, existing
+// files are found whatever the letter case of their names, extensions follow the
+// rule "text after the last period when no separator follows it".
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillkit {
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// "\" becomes "/": names from users, configuration files and macro bodies may be
+// written with DOS separators.
+std::string NativeSeparators(std::string name);
+
+// Folds a..z to A..Z and nothing else: file names are bytes, not code page 437 text.
+std::string UpperFileName(std::string name);
+
+// The extension: the text after the last period, when no separator follows that
+// period. HasExtension is true when such a period exists (the text after it may be empty).
+bool HasExtension(const std::string& name);
+std::string ExtensionOf(const std::string& name);
+// Replaces the extension, or appends "." and the extension when there is none.
+std::string ReplaceExtension(const std::string& name, const std::string& extension);
+// Adds "." and the extension when the last component holds no period; "" stays "".
+std::string AddDefaultExtension(const std::string& name, const std::string& extension);
+
+// The directory part of a name as written ("" for a bare name), ending in its separator.
+std::string DirectoryPart(const std::string& name);
+// The last component of a name.
+std::string BaseName(const std::string& name);
+
+// The path to use for a name: the exact name when it exists; otherwise every component
+// matched against its directory without regard to ASCII case (an exact match wins, else
+// the first match in byte order); components that match nothing are kept as written.
+std::string ResolveName(const std::string& name);
+// The resolved path of an existing entry of any kind, or nothing.
+std::optional<std::string> FindExisting(const std::string& name);
+
+// True when the name resolves to a regular file (never a directory, FIFO or device).
+bool FileExists(const std::string& name);
+bool DirectoryExists(const std::string& name);
+
+// The absolute path with "." and ".." removed and "/" separators; not upper-cased.
+std::string FullName(const std::string& name);
+// The same device and inode when both exist, else FullName compared without case.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The directory holding the running program, ending in "/".
+std::string ProgramDirectory();
+// The resolved path of the running program.
+std::string ProgramPath();
+
+// ASCII case-insensitive comparison of file names.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace quillkit

@@ -1,0 +1,122 @@
+#include "common/macro_file.h"
+
+#include <algorithm>
+
+#include "common/tool_frame.h"
+
+namespace quillkit {
+
+WpPrefix ReadPrefix(BinaryFile& file, std::size_t& bytesRead) {
+    std::uint8_t bytes[kWpPrefixSize] = {};
+    file.Seek(0);
+    bytesRead = file.Read(bytes, sizeof bytes);
+    return WpPrefix::FromBytes(bytes);
+}
+
+std::string ReadDescription(BinaryFile& file) {
+    std::size_t got = 0;
+    ReadPrefix(file, got);
+    std::uint8_t index[kIndexBlockSize];
+    if (got < kWpPrefixSize || file.Read(index, sizeof index) < sizeof index)
+        FatalError("Error reading MacroFile");
+    std::uint32_t length = ReadLe32(index + 12);
+    std::uint32_t offset = ReadLe32(index + 16);
+    if (length < 2) return std::string();
+    std::size_t wanted = std::min<std::size_t>(length - 1, kDescriptionCapacity);
+    std::string description(wanted, '\0');
+    file.Seek(offset);
+    description.resize(file.Read(description.data(), wanted));
+    return description;
+}
+
+MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset) : file_(file) {
+    file_.Seek(bodyOffset);
+}
+
+const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
+    chunk_.clear();
+    at_ = 0;
+    if (ended_) return chunk_;
+    std::uint8_t bytes[kBodyChunkBytes];
+    std::size_t got = file_.Read(bytes, sizeof bytes);
+    if (got < sizeof bytes) ended_ = true;
+    std::size_t words = got / 2;
+    chunk_.reserve(words);
+    for (std::size_t i = 0; i < words; ++i) chunk_.push_back(ReadLe16(bytes + 2 * i));
+    if (first_ && !chunk_.empty()) {
+        first_ = false;
+        if (chunk_.front() == kBodyLeadWord) chunk_.erase(chunk_.begin());
+        // A lone lead word must not look like the end of the body.
+        if (chunk_.empty() && !ended_) return NextChunk();
+    }
+    return chunk_;
+}
+
+bool MacroBodyReader::Next(std::uint16_t& word) {
+    if (at_ >= chunk_.size()) {
+        NextChunk();
+        if (chunk_.empty()) return false;
+    }
+    word = chunk_[at_++];
+    return true;
+}
+
+std::vector<std::uint16_t> ReadBody(BinaryFile& file, std::uint32_t bodyOffset) {
+    MacroBodyReader reader(file, bodyOffset);
+    std::vector<std::uint16_t> body;
+    for (;;) {
+        const auto& chunk = reader.NextChunk();
+        if (chunk.empty()) break;
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    return body;
+}
+
+std::vector<std::uint8_t> BuildMacroHeader(std::uint8_t productType, std::uint8_t majorVersion,
+                                           std::uint8_t minorVersion, const std::string& description) {
+    std::string text = CutTo(description, kDescriptionCapacity);
+    auto packetLength = static_cast<std::uint32_t>(text.size() + 1);
+    WpPrefix prefix;
+    prefix.magic = kWpMagic;
+    prefix.bodyOffset = static_cast<std::uint32_t>(kDescriptionOffset) + packetLength;
+    prefix.productType = productType;
+    prefix.fileType = kFileTypeMacro;
+    prefix.majorVersion = majorVersion;
+    prefix.minorVersion = minorVersion;
+    auto prefixBytes = prefix.ToBytes();
+
+    std::vector<std::uint8_t> out(kDescriptionOffset + packetLength, 0);
+    std::copy(prefixBytes.begin(), prefixBytes.end(), out.begin());
+    std::uint8_t* index = out.data() + kWpPrefixSize;
+    WriteLe16(index + 0, 0xFFFB);
+    WriteLe16(index + 2, 4);
+    WriteLe16(index + 4, kIndexBlockSize);
+    WriteLe16(index + 10, 1);
+    WriteLe32(index + 12, packetLength);
+    WriteLe32(index + 16, kDescriptionOffset);
+    std::copy(text.begin(), text.end(), out.begin() + kDescriptionOffset);
+    return out;
+}
+
+ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name) {
+    std::size_t got = 0;
+    WpPrefix prefix = ReadPrefix(file, got);
+    if (got < kWpPrefixSize || !IsWpFile(prefix)) {
+        file.Seek(0);
+        return {InputKind::Text, prefix};
+    }
+    if (prefix.fileType == kFileTypeDocument) {
+        file.Seek(prefix.bodyOffset);
+        return {InputKind::Document, prefix};
+    }
+    if (prefix.fileType == kFileTypeRefused) FatalError("Input file (" + name + ") is invalid type");
+    return {InputKind::Macro, prefix};
+}
+
+bool TableMatchesMacro(std::uint8_t tableProduct, std::uint8_t tableMajor, std::uint8_t tableMinor,
+                       const WpPrefix& macro) {
+    return tableProduct == macro.productType && tableMajor == macro.majorVersion &&
+           tableMinor >= macro.minorVersion;
+}
+
+}  // namespace quillkit

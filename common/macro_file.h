@@ -1,0 +1,75 @@
+// A macro file around its prefix: the index block that locates the description, the
+// description packet, and the body of 16-bit words from bodyOffset to the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/binary_file.h"
+#include "common/wp_prefix.h"
+
+namespace quillkit {
+
+inline constexpr std::size_t kIndexBlockSize = 40;
+inline constexpr std::size_t kDescriptionOffset = kWpPrefixSize + kIndexBlockSize;  // 56
+inline constexpr std::size_t kDescriptionCapacity = 255;
+inline constexpr const char* kDefaultDescription = "No Description";
+// A body may begin with this word; readers skip it.
+inline constexpr std::uint16_t kBodyLeadWord = 0x0002;
+inline constexpr std::size_t kBodyChunkBytes = 2000;
+
+// Reads the prefix from the start of the file; bytesRead tells how much there was.
+WpPrefix ReadPrefix(BinaryFile& file, std::size_t& bytesRead);
+
+// Reads the description that the index block points to (at most 255 characters, as
+// far as the file holds them). An index block cut short: "Error reading MacroFile".
+std::string ReadDescription(BinaryFile& file);
+
+// Reads a body in chunks of 2000 bytes from bodyOffset to the end of the file. An odd
+// last byte is ignored; a first word 0x0002 is skipped; zero words do not end it.
+class MacroBodyReader {
+public:
+    MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset);
+    // The next chunk of words (empty at the end of the body).
+    const std::vector<std::uint16_t>& NextChunk();
+    bool Next(std::uint16_t& word);
+
+private:
+    BinaryFile& file_;
+    std::vector<std::uint16_t> chunk_;
+    std::size_t at_ = 0;
+    bool first_ = true;
+    bool ended_ = false;
+};
+
+// Every word of a body, read through MacroBodyReader (small inputs and tests).
+std::vector<std::uint16_t> ReadBody(BinaryFile& file, std::uint32_t bodyOffset);
+
+// The prefix, index block and description packet of a macro the suite writes, with
+// bodyOffset just after the packet. The description is written with its NUL.
+std::vector<std::uint8_t> BuildMacroHeader(std::uint8_t productType, std::uint8_t majorVersion,
+                                           std::uint8_t minorVersion, const std::string& description);
+
+// The classes of input that the converter tells apart by the prefix.
+enum class InputKind { Text, Document, Macro };
+
+struct ClassifiedInput {
+    InputKind kind;
+    WpPrefix prefix;
+};
+
+// Reads the prefix and leaves the file where the content begins: offset 0 for text,
+// bodyOffset for a document, just after the prefix for a macro. File type 254 is
+// refused with "Input file (" + name + ") is invalid type".
+ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name);
+
+// A table matches a macro when product and major version agree and the table's minor
+// version is not lower than the macro's.
+bool TableMatchesMacro(std::uint8_t tableProduct, std::uint8_t tableMajor, std::uint8_t tableMinor,
+                       const WpPrefix& macro);
+inline constexpr const char* kTableMismatchMessage =
+    "MRS file and Macro do not match.  Check programs and versions";
+
+}  // namespace quillkit

@@ -1,0 +1,42 @@
+#include "common/macro_word.h"
+
+namespace quillkit {
+
+ArgumentRole RoleOfCommand(std::uint8_t value) {
+    switch (value) {
+        case 1: case 10: case 18: case 19: case 23: case 40: case 47: case 52: case 54: case 57:
+            return ArgumentRole::Variable;
+        case 53:
+            return ArgumentRole::SystemVariable;
+        case 62: case 63:
+            return ArgumentRole::ShellVariable;
+        case 4: case 20: case 22:
+            return ArgumentRole::Label;
+        case 7: case 8:
+            return ArgumentRole::CaseList;
+        case 9: case 24: case 26:
+            return ArgumentRole::CalledMacro;
+        case 11:
+            return ArgumentRole::Comment;
+        default:
+            return ArgumentRole::None;
+    }
+}
+
+std::size_t SkipComment(const std::vector<std::uint16_t>& body, std::size_t afterComment) {
+    std::size_t i = afterComment;
+    while (i < body.size()) {
+        if (body[i++] == kTildeWord) return i;
+    }
+    return body.size();
+}
+
+void TerminateBody(std::vector<std::uint16_t>& body) {
+    if (body.empty() || body.back() != kNoKeystrokeWord) body.push_back(kNoKeystrokeWord);
+}
+
+bool NeedsTerminator(std::uint16_t lastTwoBytes, std::uint64_t bytesWritten) {
+    return bytesWritten < 2 || lastTwoBytes != 0;
+}
+
+}  // namespace quillkit

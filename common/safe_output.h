@@ -1,0 +1,41 @@
+// The safe output writer: a new output is written into a temporary file beside its
+// target and renamed over the target only when the run succeeds, so a failure part way
+// never damages the file a user already had. Terminals and pipes are written directly.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/tool_frame.h"
+
+namespace quillkit {
+
+class SafeOutput : public OutputSink {
+public:
+    SafeOutput() = default;
+    SafeOutput(const SafeOutput&) = delete;
+    SafeOutput& operator=(const SafeOutput&) = delete;
+    ~SafeOutput() override;
+
+    // Prepares the output named by the user. False when it cannot be created: the
+    // directory is missing or not writable, the target is a directory, or the user may
+    // not write the existing target. A symbolic link is followed to the file it names.
+    bool Create(const std::string& name);
+    void Write(const void* data, std::size_t count) override;
+    // Puts the written output in place of the target and closes it.
+    void Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Discard();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsDirect() const { return direct_; }
+    const std::string& TargetPath() const { return target_; }
+
+private:
+    int fd_ = -1;
+    bool direct_ = false;
+    std::string target_;
+    std::string temporary_;
+};
+
+}  // namespace quillkit

@@ -1,0 +1,190 @@
+#include "common/tool_frame.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <sstream>
+
+namespace quillkit {
+
+namespace {
+std::ostream* gConsole = nullptr;
+std::ostream* gStdOut = nullptr;
+std::string gInvokedName;
+
+// The maker's notice and address, shown by every banner.
+constexpr const char* kNoticeOwner = "The Quillkit Project";
+constexpr const char* kMakerLines[3] = {
+    "The Quillkit Project",
+    "12 Tilde Row",
+    "Inkwell, IN 46000",
+};
+}  // namespace
+
+[[noreturn]] void FatalError(const std::string& message) { throw FatalStop{message}; }
+
+[[noreturn]] void RuntimeError(int errorNumber) { throw RuntimeStop{errorNumber}; }
+
+[[noreturn]] void RuntimeErrorFromErrno() { RuntimeError(errno != 0 ? errno : EIO); }
+
+std::ostream& Console() { return gConsole ? *gConsole : std::cerr; }
+std::ostream& StdOut() { return gStdOut ? *gStdOut : std::cout; }
+void SetConsole(std::ostream* stream) { gConsole = stream; }
+void SetStdOut(std::ostream* stream) { gStdOut = stream; }
+
+struct StreamCapture::Impl {
+    std::ostringstream console;
+    std::ostringstream out;
+    std::ostream* savedConsole;
+    std::ostream* savedOut;
+};
+
+StreamCapture::StreamCapture() : impl_(new Impl) {
+    impl_->savedConsole = gConsole;
+    impl_->savedOut = gStdOut;
+    gConsole = &impl_->console;
+    gStdOut = &impl_->out;
+}
+
+StreamCapture::~StreamCapture() {
+    gConsole = impl_->savedConsole;
+    gStdOut = impl_->savedOut;
+    delete impl_;
+}
+
+std::string StreamCapture::Console() const { return impl_->console.str(); }
+std::string StreamCapture::StdOut() const { return impl_->out.str(); }
+
+void ShowBanner(std::ostream& out, const std::string& versionLine, const std::string& years) {
+    out << versionLine << "\n";
+    out << std::string(9, ' ') << "Copyright (C) " << years << " " << kNoticeOwner << "\n";
+    for (const char* line : kMakerLines) out << std::string(26, ' ') << line << "\n";
+    out << "\n";
+    out.flush();
+}
+
+void ShowBanner(const std::string& versionLine, const std::string& years) {
+    ShowBanner(Console(), versionLine, years);
+}
+
+const std::string& InvokedName() { return gInvokedName; }
+void SetInvokedName(const std::string& name) { gInvokedName = name; }
+
+int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& run) {
+    std::setlocale(LC_CTYPE, "");
+    if (argc > 0 && argv[0] != nullptr) gInvokedName = argv[0];
+    Args args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    int status = 0;
+    try {
+        status = run(args);
+        StdOut().flush();
+        if (!StdOut()) RuntimeErrorFromErrno();
+    } catch (const FatalStop& stop) {
+        StdOut().flush();
+        Console() << stop.message << "\n";
+        status = 1;
+    } catch (const RuntimeStop& stop) {
+        StdOut().flush();
+        int code = stop.code;
+        Console() << "Runtime error " << code << ": " << std::strerror(code) << "\n";
+        status = code > 0 && code <= 255 ? code : 255;
+    } catch (const std::bad_alloc&) {
+        Console() << "Runtime error " << ENOMEM << ": " << std::strerror(ENOMEM) << "\n";
+        status = ENOMEM;
+    }
+    Console().flush();
+    return status;
+}
+
+std::string IntToStr(long long value) { return std::to_string(value); }
+
+std::string TextBefore(const std::string& s, std::string_view delimiter) {
+    auto at = s.find(delimiter);
+    return at == std::string::npos ? s : s.substr(0, at);
+}
+
+std::string TextAfter(const std::string& s, std::string_view delimiter) {
+    auto at = s.find(delimiter);
+    return at == std::string::npos ? std::string() : s.substr(at + delimiter.size());
+}
+
+std::string SplitAt(std::string& s, std::string_view delimiter) {
+    std::string head = TextBefore(s, delimiter);
+    s = TextAfter(s, delimiter);
+    return head;
+}
+
+void TrimLeading(std::string& s, char c) { CountLeading(s, c); }
+
+std::size_t CountLeading(std::string& s, char c) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == c) ++n;
+    s.erase(0, n);
+    return n;
+}
+
+void TrimTrailing(std::string& s, char c) {
+    while (!s.empty() && s.back() == c) s.pop_back();
+}
+
+void ReplaceAll(std::string& s, char from, char to) {
+    for (char& ch : s)
+        if (ch == from) ch = to;
+}
+
+bool SameBytes(const void* a, const void* b, std::size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+std::string Repeat(std::size_t count, char c) { return std::string(count, c); }
+
+void BlankToEmpty(std::string& s) {
+    if (s.find_first_not_of(' ') == std::string::npos) s.clear();
+}
+
+std::string CutTo(std::string_view s, std::size_t capacity) {
+    return std::string(s.substr(0, capacity));
+}
+
+bool ParseDecimal(std::string_view s, long& value) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty() || s.size() > 9) return false;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+OutputBuffer::OutputBuffer(OutputSink& sink) : sink_(sink) { bytes_.reserve(kCapacity); }
+
+void OutputBuffer::AppendString(std::string_view s) { AppendBytes(s.data(), s.size()); }
+
+void OutputBuffer::AppendBytes(const void* data, std::size_t count) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < count; ++i) AppendByte(p[i]);
+}
+
+void OutputBuffer::AppendByte(std::uint8_t byte) {
+    bytes_.push_back(byte);
+    lastTwo_ = static_cast<std::uint16_t>((lastTwo_ << 8) | byte);
+}
+
+void OutputBuffer::FlushIfFull() {
+    if (bytes_.size() > kFlushThreshold) Flush();
+}
+
+void OutputBuffer::Flush() {
+    if (bytes_.empty()) return;
+    sink_.Write(bytes_.data(), bytes_.size());
+    written_ += bytes_.size();
+    bytes_.clear();
+}
+
+}  // namespace quillkit

@@ -1,0 +1,119 @@
+// The frame every command-line tool runs in: the console, the banner, fatal errors,
+// the run-time error report, the string helpers and the buffered block writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillkit {
+
+// A fatal message unwinds to the tool frame, which writes it on the console and ends
+// the program with status 1. Destructors on the way remove temporary outputs.
+struct FatalStop {
+    std::string message;
+};
+
+// An input/output failure that a tool does not turn into a message of its own.
+// The frame reports "Runtime error N" with the system's text and exits with N.
+struct RuntimeStop {
+    int code;
+};
+
+[[noreturn]] void FatalError(const std::string& message);
+[[noreturn]] void RuntimeError(int errorNumber);
+// RuntimeError with the current errno (EIO when errno holds nothing).
+[[noreturn]] void RuntimeErrorFromErrno();
+
+// The console is standard error; tests may point it and standard output elsewhere.
+std::ostream& Console();
+std::ostream& StdOut();
+void SetConsole(std::ostream* stream);   // nullptr restores standard error
+void SetStdOut(std::ostream* stream);    // nullptr restores standard output
+
+// Redirects Console() and StdOut() into strings for the lifetime of the object.
+class StreamCapture {
+public:
+    StreamCapture();
+    ~StreamCapture();
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+    std::string Console() const;
+    std::string StdOut() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// Writes the version line, the notice with the years, the maker's three address lines
+// and an empty line. The console is the default channel; Quellim passes standard output.
+void ShowBanner(const std::string& versionLine, const std::string& years);
+void ShowBanner(std::ostream& out, const std::string& versionLine, const std::string& years);
+
+// The parameters of the command line, without the program name.
+using Args = std::vector<std::string>;
+
+// Runs a tool: catches FatalStop and RuntimeStop, writes their reports and returns the
+// exit status; checks that standard output was written without error.
+int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& run);
+
+// argv[0] of the running program, recorded by RunToolFrame (empty before).
+const std::string& InvokedName();
+void SetInvokedName(const std::string& name);
+
+// ---- String helpers ----
+std::string IntToStr(long long value);
+std::string TextBefore(const std::string& s, std::string_view delimiter);
+std::string TextAfter(const std::string& s, std::string_view delimiter);
+// Returns the text before the delimiter; s becomes the text after it.
+std::string SplitAt(std::string& s, std::string_view delimiter);
+void TrimLeading(std::string& s, char c);
+std::size_t CountLeading(std::string& s, char c);
+void TrimTrailing(std::string& s, char c);
+void ReplaceAll(std::string& s, char from, char to);
+bool SameBytes(const void* a, const void* b, std::size_t count);
+std::string Repeat(std::size_t count, char c);
+void BlankToEmpty(std::string& s);
+// Cuts a string to a capacity (names 16, descriptions 255, values 100, ...).
+std::string CutTo(std::string_view s, std::size_t capacity);
+// Parses a decimal integer with optional trailing spaces; false for anything else.
+bool ParseDecimal(std::string_view s, long& value);
+
+// ---- Buffered block writer ----
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void Write(const void* data, std::size_t count) = 0;
+};
+
+// Collects bytes and hands them to the sink in blocks: the writers call FlushIfFull
+// after each element, so the buffer never holds more than 10000 bytes plus one element.
+class OutputBuffer {
+public:
+    static constexpr std::size_t kCapacity = 15000;
+    static constexpr std::size_t kFlushThreshold = 10000;
+
+    explicit OutputBuffer(OutputSink& sink);
+    void AppendString(std::string_view s);
+    void AppendBytes(const void* data, std::size_t count);
+    void AppendByte(std::uint8_t byte);
+    void FlushIfFull();
+    void Flush();
+    std::size_t Held() const { return bytes_.size(); }
+    // The last bytes held or written: the body terminator looks at the last two.
+    std::uint16_t LastTwoBytes() const { return lastTwo_; }
+    std::uint64_t Written() const { return written_; }
+
+private:
+    OutputSink& sink_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint16_t lastTwo_ = 0xFFFF;
+    std::uint64_t written_ = 0;
+};
+
+}  // namespace quillkit

@@ -1,0 +1,105 @@
+#include "restamp/frelnick.h"
+
+#include "common/binary_file.h"
+#include "common/dos_names.h"
+#include "common/wp_prefix.h"
+
+namespace restamp {
+
+using namespace quillkit;
+
+namespace {
+
+struct TargetRow {
+    const char* letters;
+    const char* versions[2];
+    std::uint8_t stamps[2][3];   // productType, majorVersion, minorVersion per version
+};
+
+// Products in the order their letters are tried.
+constexpr TargetRow kTargets[] = {
+    {"WP", {"50", "51"}, {{1, 0, 0}, {1, 1, 1}}},
+    {"PL", {"50", "51"}, {{9, 0, 0}, {9, 1, 1}}},
+    {"DR", {"10", "11"}, {{15, 1, 1}, {15, 1, 1}}},
+    {"ED", {"30", nullptr}, {{7, 1, 0}, {}}},
+    {"SH", {"30", nullptr}, {{2, 1, 0}, {}}},
+    {"LP", {"10", nullptr}, {{16, 2, 0}, {}}},
+};
+
+constexpr const char* kUsage[] = {
+    "Usage:",
+    "",
+    " >Frelnik Infile Target",
+    "",
+    "          Infile  Filespec of WPCorp macro, including extension",
+    "          Target  WPCorp product type to change macro to",
+    "",
+    "            Permissible Targets:",
+    "            WP50, WP51, DR10, DR11, PL50, PL51, ED30, SH30, LP10",
+    "",
+    "         Frelnik alters the information on program and version",
+    "         stored in the macro and renames the macro appropriately.",
+    "         It does NOT make any other changes to the macro.",
+    "",
+};
+
+}  // namespace
+
+std::optional<TargetStamp> LookUpTarget(const std::string& target) {
+    std::string code = target.substr(0, 4);
+    if (code.size() < 4) return std::nullopt;
+    std::string letters = UpperFileName(code.substr(0, 2));
+    std::string digits = code.substr(2, 2);
+    for (const TargetRow& row : kTargets) {
+        if (letters != row.letters) continue;
+        for (int v = 0; v < 2; ++v) {
+            if (row.versions[v] && digits == row.versions[v]) {
+                const auto* s = row.stamps[v];
+                return TargetStamp{s[0], s[1], s[2], letters + "M"};
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int Run(const Args& args) {
+    ShowBanner("FRELNIK Version 1.0a", "2026");
+    if (args.size() != 2) {
+        for (const char* line : kUsage) StdOut() << line << "\n";
+        return 0;
+    }
+
+    const std::string inFile = UpperFileName(args[0]);
+    auto stamp = LookUpTarget(args[1]);
+    if (!stamp) FatalError("Invalid target name");
+
+    const std::string newName = ReplaceExtension(inFile, stamp->extension);
+    const bool renaming = stamp->extension != ExtensionOf(inFile);
+    // Any entry of the new name, in any letter case, would stand in the way of the rename.
+    if (renaming && FindExisting(newName)) FatalError(newName + " already exists -- cannot create it");
+
+    auto onDisk = FindExisting(inFile);
+    auto file = OpenForUpdate(inFile);
+    if (!file || !onDisk) FatalError("Unable to find or open " + inFile);
+
+    std::uint8_t prefix[kWpPrefixSize] = {};
+    std::size_t got = file->Read(prefix, sizeof prefix);
+    if (!IsMacroFile(WpPrefix::FromBytes(prefix), got)) FatalError(inFile + " is not a WPCorp macro");
+
+    prefix[8] = stamp->productType;
+    prefix[10] = stamp->majorVersion;
+    prefix[11] = stamp->minorVersion;
+    file->Seek(0);
+    file->Write(prefix, sizeof prefix);
+    file->Close();
+
+    if (renaming) {
+        // The base name keeps its letter case on disk; only the extension is new.
+        std::string target = ReplaceExtension(*onDisk, stamp->extension);
+        if (!RenameWithoutReplacing(*onDisk, target)) FatalError("File altered, but rename failed");
+    }
+    return 0;
+}
+
+}  // namespace restamp

@@ -1,0 +1,27 @@
+// Frelnick restamps a macro for another WordPerfect Corporation product or version:
+// it rewrites three bytes of the prefix in place and renames the file to the target
+// product's macro extension. Nothing else in the file changes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/tool_frame.h"
+
+namespace restamp {
+
+struct TargetStamp {
+    std::uint8_t productType;
+    std::uint8_t majorVersion;
+    std::uint8_t minorVersion;
+    std::string extension;   // the product letters and M, upper case
+};
+
+// The stamp of a target code (its first four characters count; letters in any case),
+// or nothing for a code that is not in the target table.
+std::optional<TargetStamp> LookUpTarget(const std::string& target);
+
+int Run(const quillkit::Args& args);
+
+}  // namespace restamp

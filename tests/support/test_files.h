@@ -1,0 +1,59 @@
+// Temporary directories and files for tests, and a runner for the real programs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quillkit::testing {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+    void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // Names in the directory, sorted (hidden ones too: leftover temporaries show up).
+    std::vector<std::string> List() const;
+    // Lets an unprivileged user work in the directory.
+    void OpenToAll() const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+struct ProgramResult {
+    int status = -1;   // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::string workingDirectory;              // empty: the current directory
+    std::string input;                         // standard input
+    bool unprivileged = false;                 // as user and group 65534 when run as root
+    std::map<std::string, std::string> env;    // added to (or replacing) the environment
+};
+
+// The path of a built program (build/bin/NAME).
+std::string ProgramFile(const std::string& name);
+
+// Runs a program with arguments and collects its exit status and both streams.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options = {});
+
+bool RunningAsRoot();
+
+}  // namespace quillkit::testing
