@@ -1,0 +1,418 @@
+#include "converter/macro_to_text.h"
+
+#include <algorithm>
+
+#include "common/char_map.h"
+#include "common/dos_names.h"
+#include "common/macro_file.h"
+#include "common/macro_word.h"
+#include "converter/text_reader.h"
+
+namespace converter {
+
+using namespace quillkit;
+
+namespace {
+
+// An empty block comment carries a line break that reads back as nothing.
+constexpr const char* kBreakOpen = "{(*}";
+constexpr const char* kBreakClose = "{*)}";
+
+bool IsLineEndWord(std::uint16_t word) { return word == kLineEndWord || word == kReturnWord; }
+
+bool HoldsLineBreak(const std::string& text) {
+    return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+}
+
+// A header line is one line: a CR or LF inside it would start another line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+std::string HexWord(std::uint16_t word) {
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string s(4, '0');
+    for (int i = 0; i < 4; ++i) s[3 - i] = kDigits[(word >> (4 * i)) & 0xF];
+    return s;
+}
+
+}  // namespace
+
+std::string NameForFileLine(const std::string& inputName) {
+    std::string name = BaseName(NativeSeparators(inputName));
+    if (HasExtension(name)) name.erase(name.rfind('.'));
+    return name;
+}
+
+MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
+    : out_(out), names_(names), settings_(settings), reference_(names, settings), safeCache_(65536, -1) {
+    reference_.SetWarningsEnabled(false);
+}
+
+void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string& description) {
+    out_.AppendString(kFileLabel);
+    out_.AppendString(OneLine(fileName));
+    out_.AppendString("\r\n");
+    out_.AppendString(kDescriptionLabel);
+    out_.AppendString(OneLine(WpCharMap::MapDescription(description)));
+    out_.AppendString("\r\n\r\n");
+    out_.FlushIfFull();
+}
+
+bool MacroTextWriter::IntrinsicallySafe(std::uint16_t word, const std::string& text) {
+    std::int8_t& known = safeCache_[word];
+    if (known >= 0) return known == 1;
+    bool safe = !HoldsLineBreak(text);
+    if (safe) {
+        // The word's text alone, read back on a fresh silent encoder.
+        NotationEncoder trial(names_, settings_);
+        trial.SetWarningsEnabled(false);
+        std::vector<std::uint16_t> words;
+        try {
+            trial.EncodeTokens(text, words);
+            safe = words.size() == 1 && words[0] == word && !trial.InBlockComment();
+        } catch (const FatalStop&) {
+            safe = false;
+        }
+    }
+    known = safe ? 1 : 0;
+    return safe;
+}
+
+bool MacroTextWriter::MakeNumeric(Piece& piece) {
+    if (!piece.hasWord || piece.numeric) return false;
+    MacroWord w(piece.word);
+    // {\\c,v} takes class and value below 255 only.
+    if (w.Class() == 255 || w.Value() == 255) return false;
+    piece.text = "{\\\\" + IntToStr(w.Class()) + "," + IntToStr(w.Value()) + "}";
+    piece.numeric = true;
+    return true;
+}
+
+void MacroTextWriter::WarnUnreadable(std::uint16_t word, const std::string& text) {
+    StdOut() << "Warning: word " << HexWord(word) << " has no form that reads back; written as " << text << "\n";
+}
+
+MacroTextWriter::Piece MacroTextWriter::MakePiece(std::uint16_t word) {
+    Piece piece;
+    piece.word = word;
+    piece.text = DecodeWord(word, settings_, names_);
+    if (IsLineEndWord(word)) return piece;
+    // Tabs and typed spaces depend on where they stand in the line: the line check
+    // decides. Only a space character that is a line break is refused at once.
+    if (word == kTabWord || word == kSpaceWord) {
+        if (HoldsLineBreak(piece.text)) MakeNumeric(piece);
+        return piece;
+    }
+    if (!IntrinsicallySafe(word, piece.text)) {
+        std::string text = piece.text;
+        if (!MakeNumeric(piece)) WarnUnreadable(word, text);
+    }
+    return piece;
+}
+
+void MacroTextWriter::Word(std::uint16_t word) {
+    if (word == kNoKeystrokeWord) {
+        // Zero words are held back: the body's last one is the reader's own terminator.
+        ++pendingZeros_;
+        return;
+    }
+    FlushZeros();
+    AddPiece(MakePiece(word));
+}
+
+void MacroTextWriter::FlushZeros() {
+    for (; pendingZeros_ > 0; --pendingZeros_) {
+        Piece zero;
+        zero.word = kNoKeystrokeWord;
+        MakeNumeric(zero);
+        AddPiece(zero);
+    }
+}
+
+void MacroTextWriter::AddPiece(Piece piece) {
+    bool lineEnd = IsLineEndWord(piece.word) && !piece.numeric;
+    if (!lineEnd && lineLength_ + piece.text.size() > kBreakAt && !line_.empty()) FinishLine(LineEnd::Break);
+    lineLength_ += piece.text.size();
+    line_.push_back(std::move(piece));
+    if (lineEnd) FinishLine(LineEnd::CrLf);
+}
+
+std::string MacroTextWriter::LineText(const std::vector<Piece>& pieces, LineEnd end) const {
+    std::string text;
+    for (const Piece& p : pieces) text += p.text;
+    if (end == LineEnd::Break) text += "\r\n";
+    return text;
+}
+
+namespace {
+
+// The line as the text reader takes it: without its CR LF, and at the very end of the
+// file without a last 0x1A.
+std::string_view ReaderLine(const std::string& text, bool hasLineEnd) {
+    std::string_view line = text;
+    if (hasLineEnd) {
+        line.remove_suffix(2);
+    } else if (!line.empty() && line.back() == 0x1A) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, LineEnd end, EncoderState& state,
+                                                     bool& failed) const {
+    bool hasLineEnd = end != LineEnd::EndOfBody;
+    std::string prepared = PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ');
+    NotationEncoder trial = reference_;
+    trial.SetState(state);
+    std::vector<std::uint16_t> words;
+    failed = false;
+    try {
+        trial.EncodeTokens(prepared, words);
+    } catch (const FatalStop&) {
+        failed = true;
+    }
+    state = trial.State();
+    return words;
+}
+
+bool MacroTextWriter::FixHeaderRules(std::vector<Piece>& pieces, LineEnd end) {
+    std::string text = LineText(pieces, end);
+    std::string_view line = ReaderLine(text, end != LineEnd::EndOfBody);
+    HeaderLine header = ClassifyHeaderLine(line, true);
+    if (header.kind == HeaderLineKind::Body) return true;
+    // The byte that made it a header line: the keyword's first, else the first that
+    // is not a space (a frame), else the line's first.
+    std::size_t at = header.keywordAt;
+    if (at == std::string::npos) {
+        at = line.find_first_not_of(' ');
+        if (at == std::string_view::npos) at = 0;
+    }
+    std::size_t offset = 0;
+    for (Piece& p : pieces) {
+        if (at < offset + p.text.size() || &p == &pieces.back()) {
+            if (!MakeNumeric(p)) WarnUnreadable(p.word, p.text);
+            return true;
+        }
+        offset += p.text.size();
+    }
+    return true;
+}
+
+bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderState& stateAfter) {
+    const std::size_t rounds = pieces.size() + 2;
+    for (std::size_t round = 0; round <= rounds; ++round) {
+        if (firstBodyLine_) {
+            std::string before = LineText(pieces, end);
+            FixHeaderRules(pieces, end);
+            // A first line that was nothing but its line end now goes on.
+            if (end == LineEnd::CrLf && (pieces.empty() || pieces.back().numeric)) return false;
+            if (LineText(pieces, end) != before) continue;
+        }
+        std::string text = LineText(pieces, end);
+        EncoderState state = reference_.State();
+        bool failed = false;
+        std::vector<std::uint16_t> words = ReadBack(text, end, state, failed);
+
+        std::vector<std::uint16_t> expected;
+        std::vector<std::size_t> owner;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            if (!p.hasWord) continue;
+            expected.push_back(p.word == kReturnWord && !p.numeric ? kLineEndWord : p.word);
+            owner.push_back(i);
+        }
+        // Tabs at the end of a line are layout the reader drops.
+        if (end != LineEnd::Break) {
+            std::size_t keep = expected.size();
+            if (end == LineEnd::CrLf && keep > 0) --keep;
+            std::size_t cut = keep;
+            while (cut > 0 && pieces[owner[cut - 1]].word == kTabWord && !pieces[owner[cut - 1]].numeric) --cut;
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cut),
+                           expected.begin() + static_cast<std::ptrdiff_t>(keep));
+            owner.erase(owner.begin() + static_cast<std::ptrdiff_t>(cut), owner.begin() + static_cast<std::ptrdiff_t>(keep));
+        }
+
+        std::size_t common = std::min(words.size(), expected.size());
+        std::size_t first = 0;
+        while (first < common && words[first] == expected[first]) ++first;
+        if (first == common && words.size() == expected.size() && !failed) {
+            stateAfter = state;
+            return true;
+        }
+        // The word where reading back first goes wrong takes the numeric form. A word
+        // that has none (already reported) is left, and so is a line's own end.
+        std::size_t culprit = owner.empty() ? 0 : owner[std::min(first, owner.size() - 1)];
+        bool ownLineEnd = end == LineEnd::CrLf && culprit == pieces.size() - 1;
+        if (owner.empty() || ownLineEnd || !MakeNumeric(pieces[culprit])) {
+            stateAfter = state;
+            return true;
+        }
+    }
+    EncoderState state = reference_.State();
+    bool failed = false;
+    ReadBack(LineText(pieces, end), end, state, failed);
+    stateAfter = state;
+    return true;
+}
+
+void MacroTextWriter::Emit(const std::vector<Piece>& pieces, LineEnd end) {
+    out_.AppendString(LineText(pieces, end));
+    out_.FlushIfFull();
+    firstBodyLine_ = false;
+}
+
+void MacroTextWriter::FinishLine(LineEnd end) {
+    std::vector<Piece> pending = std::move(line_);
+    line_.clear();
+    lineLength_ = 0;
+    auto marker = [](const char* text) {
+        Piece p;
+        p.hasWord = false;
+        p.text = text;
+        return p;
+    };
+    auto contentLength = [&](const std::vector<Piece>& pieces, LineEnd e) {
+        std::size_t n = LineText(pieces, e).size();
+        return e == LineEnd::EndOfBody ? n : n - 2;
+    };
+    for (;;) {
+        std::vector<Piece> line = pending;
+        if (end == LineEnd::Break) line.push_back(marker(kBreakOpen));
+        EncoderState after;
+        if (!FixLine(line, end, after)) {
+            // The line end took the numeric form: the line goes on.
+            line_ = std::move(line);
+            for (const Piece& p : line_) lineLength_ += p.text.size();
+            return;
+        }
+        if (contentLength(line, end) <= kMaxLine || pending.size() <= 1) {
+            Emit(line, end);
+            reference_.SetState(after);
+            break;
+        }
+        // Numeric forms made the line too long for the reader: break it after the
+        // longest head that fits, and read the rest as the next line.
+        std::size_t k = 0;
+        std::size_t length = std::string(kBreakOpen).size();
+        while (k + 1 < pending.size() && length + line[k].text.size() <= kBreakAt) length += line[k++].text.size();
+        if (k == 0) k = 1;
+        std::vector<Piece> head(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k));
+        std::vector<Piece> rest(pending.begin() + static_cast<std::ptrdiff_t>(k), pending.end());
+        head.push_back(marker(kBreakOpen));
+        EncoderState headAfter;
+        FixLine(head, LineEnd::Break, headAfter);
+        Emit(head, LineEnd::Break);
+        reference_.SetState(headAfter);
+        pending.clear();
+        pending.push_back(marker(kBreakClose));
+        for (Piece& p : rest) pending.push_back(std::move(p));
+    }
+    if (end == LineEnd::Break) {
+        line_.push_back(marker(kBreakClose));
+        lineLength_ = line_.back().text.size();
+    }
+}
+
+void MacroTextWriter::Finish() {
+    // One zero word at the end is the terminator the reader writes again; more must
+    // be written out.
+    if (pendingZeros_ == 1) pendingZeros_ = 0;
+    FlushZeros();
+    bool anything = std::any_of(line_.begin(), line_.end(), [](const Piece& p) { return p.hasWord; });
+    if (anything) {
+        FinishLine(LineEnd::EndOfBody);
+    } else if (!line_.empty()) {
+        Emit(line_, LineEnd::EndOfBody);
+    }
+    line_.clear();
+    out_.Flush();
+}
+
+void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string& inputName, const NameLookup& names,
+                    const NotationSettings& settings, OutputBuffer& out) {
+    std::string description = ReadDescription(macro);
+    MacroTextWriter writer(out, names, settings);
+    writer.WriteHeader(NameForFileLine(inputName), description);
+    MacroBodyReader body(macro, prefix.bodyOffset);
+    for (;;) {
+        const std::vector<std::uint16_t>& chunk = body.NextChunk();
+        if (chunk.empty()) break;
+        for (std::uint16_t word : chunk) writer.Word(word);
+    }
+    writer.Finish();
+}
+
+namespace {
+
+constexpr std::uint8_t kBoldOn[] = {0xC3, 0x0C, 0xC3};
+constexpr std::uint8_t kBoldOff[] = {0xC4, 0x0C, 0xC4};
+constexpr std::uint8_t kMacroSpace[] = {0xC0, 0x20, 0x06, 0xC0};
+constexpr std::uint8_t kTabCode[] = {0xC1, 0, 0, 0, 0, 0, 0, 0, 0xC1};
+
+bool ShowsInBold(WordKind kind) {
+    return kind == WordKind::KeyList80 || kind == WordKind::KeyList81 || kind == WordKind::KeyList82 ||
+           kind == WordKind::Command || kind == WordKind::NumericParam || kind == WordKind::CharParam;
+}
+
+}  // namespace
+
+void WriteMacroDocument(BinaryFile& macro, const WpPrefix& prefix, const std::string& inputName,
+                        const NameLookup& names, OutputBuffer& out) {
+    std::string description = ReadDescription(macro);
+    auto header = BuildDocumentHeader();
+    out.AppendBytes(header.data(), header.size());
+    out.AppendString(kFileLabel);
+    out.AppendString(NameForFileLine(inputName));
+    out.AppendByte(0x0A);
+    out.AppendString(kDescriptionLabel);
+    out.AppendString(description);
+    out.AppendString("\x0A\x0A");
+
+    const NotationSettings plain;   // the space character and /n do not touch documents
+    bool bold = false;
+    MacroBodyReader body(macro, prefix.bodyOffset);
+    std::uint16_t word = 0;
+    while (body.Next(word)) {
+        MacroWord w(word);
+        WordKind kind = w.Kind();
+        if (ShowsInBold(kind)) {
+            if (!bold) out.AppendBytes(kBoldOn, sizeof kBoldOn);
+            bold = true;
+            for (char ch : DecodeWord(word, plain, names)) {
+                auto c = static_cast<std::uint8_t>(ch);
+                if (c < 32)
+                    out.AppendString(WpCharMap::PcToWpBytes(c));
+                else
+                    out.AppendByte(c);
+            }
+        } else {
+            if (bold) out.AppendBytes(kBoldOff, sizeof kBoldOff);
+            bold = false;
+            std::uint8_t v = w.Value();
+            if (kind == WordKind::PlainChar) {
+                if (v == 32)
+                    out.AppendBytes(kMacroSpace, sizeof kMacroSpace);
+                else if (v == 9)
+                    out.AppendBytes(kTabCode, sizeof kTabCode);
+                else if (v == 13)
+                    out.AppendByte(0x0A);
+                else if (v >= 128)
+                    out.AppendString(WpCharMap::PcToWpBytes(v));
+                else
+                    out.AppendByte(v);
+            } else {
+                std::uint8_t form[4] = {0xC0, v, w.Class(), 0xC0};
+                out.AppendBytes(form, sizeof form);
+            }
+        }
+        out.FlushIfFull();
+    }
+    out.Flush();
+}
+
+}  // namespace converter

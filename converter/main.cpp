@@ -1,0 +1,5 @@
+#include "converter/tarvessa.h"
+
+int main(int argc, char** argv) {
+    return quillkit::RunToolFrame(argc, argv, [](const quillkit::Args& args) { return converter::Run(args); });
+}

@@ -1,0 +1,145 @@
+#include "converter/tarvessa.h"
+
+#include <optional>
+
+#include "common/binary_file.h"
+#include "common/dos_names.h"
+#include "common/macro_file.h"
+#include "common/name_table.h"
+#include "common/options.h"
+#include "common/safe_output.h"
+#include "converter/macro_to_text.h"
+#include "converter/name_dump.h"
+#include "converter/text_to_macro.h"
+
+namespace converter {
+
+using namespace quillkit;
+
+namespace {
+
+constexpr const char* kUsage[] = {
+    "Usage:",
+    " >TARVESSA /ifspec /ofspec /mfspec /cfspec [options]",
+    "       /i      Input file (macro, ascii, or WP5 file)",
+    "       /o      Output file (macro or ascii file) (/w if WP5 file)",
+    "       /c      Configuration file.  See docs for explanation",
+    "       /m      MRS file (e.g., wp.mrs). Default extension MRS ",
+    "       /a      Alternative to MRS file. See docs.   ",
+    "       /s      Spacechar - the character used in ascii to represent",
+    "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  ",
+    "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code",
+    "       /n      Output low ascii to ascii text as {\\nnn}",
+    "       /d      Dump mode.  Writes all legal macro commands and ",
+    "               keys to standard output.  No /i or /o required. /m",
+    "               or /a is required.",
+};
+
+void ApplySetting(const Option& option, Settings& settings) {
+    switch (option.letter) {
+        case 'I':
+            settings.inputName = option.value;
+            break;
+        case 'O':
+            settings.outputName = option.value;
+            settings.documentOutput = false;
+            break;
+        case 'W':
+            settings.outputName = option.value;
+            settings.documentOutput = true;
+            break;
+        case 'M':
+            settings.mrsName = FileNameValue(option.value, "MRS");
+            break;
+        case 'A':
+            // An empty /a names no MRQ file, so the MRS file stays in use.
+            settings.mrqName = FileNameValue(option.value, "MRQ");
+            settings.useMrq = !settings.mrqName.empty();
+            break;
+        case 'S':
+            settings.spaceChar = ParseSpaceChar(option.text);
+            break;
+        case 'N':
+            settings.lowAscii = true;
+            break;
+        case 'D':
+            settings.dumpMode = true;
+            break;
+        default:
+            OptionError(option.text);
+    }
+}
+
+NameFileChoice ChoiceOf(const Settings& settings) {
+    return settings.useMrq ? NameFileChoice::Mrq(settings.mrqName) : NameFileChoice::Mrs(settings.mrsName);
+}
+
+}  // namespace
+
+void WriteUsage() {
+    for (const char* line : kUsage) StdOut() << line << "\n";
+}
+
+bool ReadSettings(const Args& args, Settings& settings, const std::string& configDirectory) {
+    OptionTable table;
+    table.configFileName = kConfigFileName;
+    table.letters = "IOWMASND";
+    table.handler = [&settings](const Option& option) { ApplySetting(option, settings); };
+    table.usage = WriteUsage;
+    return ReadOptions(args, table, configDirectory);
+}
+
+int Run(const Args& args) {
+    ShowBanner(kVersionLine, "2026");
+    Settings settings;
+    if (!ReadSettings(args, settings)) return 0;
+
+    if (!settings.dumpMode) {
+        if (settings.inputName.empty()) RequireName("Input");
+        if (settings.outputName.empty()) RequireName("Output");
+        if (SameFile(settings.inputName, settings.outputName))
+            FatalError("Input and output file names must be different");
+    }
+    if (settings.mrsName.empty() && !settings.useMrq) RequireName("MRS");
+
+    KeyNameTable table;
+    if (settings.dumpMode) {
+        table.Load(ChoiceOf(settings), NameForm::ByName);
+        WriteNameDump(table, StdOut());
+        return 0;
+    }
+
+    // The output is written beside its target and put in place only at the end, so a
+    // failure leaves an earlier file of that name as it was.
+    SafeOutput output;
+    if (!output.Create(settings.outputName)) FatalError("Unable to create " + settings.outputName);
+    std::optional<BinaryFile> input = OpenForRead(settings.inputName);
+    if (!input) FatalError("Cannot find or open " + settings.inputName);
+    ClassifiedInput kind = ClassifyInput(*input, settings.inputName);
+
+    OutputBuffer buffer(output);
+    NotationSettings notation;
+    notation.spaceChar = settings.spaceChar;
+    notation.lowAscii = settings.lowAscii;
+    if (kind.kind == InputKind::Macro) {
+        // By name too: the text is read back with it to make sure it gives the same words.
+        table.Load(ChoiceOf(settings), NameForm::Both, &kind.prefix);
+        if (settings.documentOutput)
+            WriteMacroDocument(*input, kind.prefix, settings.inputName, table, buffer);
+        else
+            WriteMacroText(*input, kind.prefix, settings.inputName, table, notation, buffer);
+    } else {
+        table.Load(ChoiceOf(settings), NameForm::ByName);
+        MacroStamp stamp{table.ProductType(), table.MajorVersion(), table.MinorVersion()};
+        if (kind.kind == InputKind::Document)
+            WriteDocumentAsMacro(*input, table, stamp, buffer);
+        else
+            WriteTextAsMacro(*input, table, stamp, notation, buffer);
+    }
+    buffer.Flush();
+    input->Close();
+    output.Commit();
+    return 0;
+}
+
+}  // namespace converter

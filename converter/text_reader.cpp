@@ -1,0 +1,187 @@
+#include "converter/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "common/macro_file.h"
+#include "common/tool_frame.h"
+#include "common/char_map.h"
+
+namespace converter {
+
+using quillkit::FatalError;
+
+namespace {
+
+constexpr std::string_view kFileKeyword = "File";
+constexpr std::string_view kActionKeyword = "Action";
+constexpr std::string_view kDescriptionKeyword = "Description";
+constexpr std::string_view kBracedDescriptionKeyword = "{DESCRIPTION}";
+constexpr std::string_view kCommentToken = "{;}";
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+void TrimTrailingSpaces(std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+// Replaces n spaces at position at by ceil(n/4) tabs.
+void SpacesToTabs(std::string& s, std::size_t at, std::size_t n) {
+    if (n == 0) return;
+    s.replace(at, n, (n + 3) / 4, '\t');
+}
+
+}  // namespace
+
+bool IsFrameChar(std::uint8_t c) { return (c >= 179 && c <= 211) || c == '+' || c == '-' || c == '_'; }
+
+bool IsFrameLine(std::string_view line) {
+    if (line.empty()) return false;
+    return std::all_of(line.begin(), line.end(), [](char c) { return IsFrameChar(static_cast<std::uint8_t>(c)); });
+}
+
+std::string DescriptionFromHeader(std::string_view afterKeyword) {
+    std::string_view text = TrimSpaces(afterKeyword);
+    if (!text.empty() && text.back() == '~') text.remove_suffix(1);
+    std::string description;
+    for (char ch : text) {
+        auto c = static_cast<std::uint8_t>(ch);
+        std::string piece = c < 32 ? quillkit::WpCharMap::PcToWpBytes(c) : std::string(1, ch);
+        if (description.size() + piece.size() > kDescriptionTextCapacity) break;
+        description += piece;
+    }
+    return description;
+}
+
+HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
+    HeaderLine result;
+    if (line.find_first_not_of(' ') == std::string_view::npos) {
+        result.kind = HeaderLineKind::Skipped;
+        return result;
+    }
+    std::size_t n = line.find_first_not_of(' ');
+    result.leadingSpaces = n;
+    std::string_view text = line.substr(n);
+    std::size_t at = std::min(text.find(kFileKeyword), text.find(kActionKeyword));
+    if (at != std::string_view::npos) {
+        result.kind = HeaderLineKind::Skipped;
+        result.keywordAt = n + at;
+        return result;
+    }
+    for (std::string_view keyword : {kDescriptionKeyword, kBracedDescriptionKeyword}) {
+        at = text.find(keyword);
+        if (at == std::string_view::npos) continue;
+        result.kind = HeaderLineKind::Description;
+        result.keywordAt = n + at;
+        // The keyword and the two characters after it (a colon and a blank, say) go.
+        std::size_t cut = std::min(text.size(), at + keyword.size() + 2);
+        result.description = DescriptionFromHeader(text.substr(cut));
+        return result;
+    }
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    if (framingUndecided && IsFrameLine(trimmed)) {
+        result.kind = HeaderLineKind::Frame;
+        return result;
+    }
+    result.kind = HeaderLineKind::Body;
+    return result;
+}
+
+std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary) {
+    std::string s(line);
+    TrimTrailingSpaces(s);
+    if (hadLineEnd) s += "\r\n";
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == ' ') ++n;
+    SpacesToTabs(s, 0, n);
+    if (spaceIsOrdinary) {
+        std::size_t comment = s.find(kCommentToken);
+        if (comment != std::string::npos) {
+            std::size_t k = 0;
+            while (k < comment && s[comment - 1 - k] == ' ') ++k;
+            SpacesToTabs(s, comment - k, k);
+        }
+    }
+    return s;
+}
+
+TextReader::TextReader(InputBuffer& input, std::uint8_t spaceChar,
+                       std::function<void(const std::string&)> bodyStarts)
+    : input_(input), spaceChar_(spaceChar), bodyStarts_(std::move(bodyStarts)),
+      description_(quillkit::kDefaultDescription) {}
+
+bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
+    input_.RefillIfUsed();
+    std::size_t unread = input_.Unread();
+    if (unread == 0) return false;
+    const auto* data = input_.Data();
+    const auto* lf = static_cast<const std::uint8_t*>(std::memchr(data, '\n', unread));
+    std::size_t length = 0;
+    std::size_t consumed = 0;
+    if (lf != nullptr) {
+        // A lone LF ends a line as CR LF does: POSIX editors write LF alone.
+        length = static_cast<std::size_t>(lf - data);
+        consumed = length + 1;
+        if (length > 0 && data[length - 1] == '\r') --length;
+        hadLineEnd = true;
+    } else {
+        if (input_.MoreData()) FatalError(kLineTooLongMessage);
+        length = unread;
+        consumed = unread;
+        hadLineEnd = false;
+    }
+    if (length > kMaxLineLength) FatalError(kLineTooLongMessage);
+    line.assign(reinterpret_cast<const char*>(data), length);
+    input_.Advance(consumed);
+    return true;
+}
+
+bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
+    if (headerPhase_) {
+        HeaderLine header = ClassifyHeaderLine(line, framing_ == Framing::Undecided);
+        switch (header.kind) {
+            case HeaderLineKind::Skipped:
+                return false;
+            case HeaderLineKind::Description:
+                description_ = header.description;
+                return false;
+            case HeaderLineKind::Frame:
+                framing_ = Framing::Framed;
+                return false;
+            case HeaderLineKind::Body:
+                break;
+        }
+        headerPhase_ = false;
+        if (framing_ == Framing::Undecided) framing_ = Framing::Plain;
+        if (bodyStarts_) bodyStarts_(description_);
+    }
+    std::string_view body = line;
+    if (framing_ == Framing::Framed) {
+        body = TrimSpaces(body);
+        // The bottom border ends the macro; whatever follows it is not read.
+        if (IsFrameLine(body)) {
+            ended_ = true;
+            return false;
+        }
+        body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
+    }
+    line = PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ');
+    return true;
+}
+
+bool TextReader::NextLine(std::string& line) {
+    for (;;) {
+        if (ended_) return false;
+        bool hadLineEnd = false;
+        if (!TakeLine(line, hadLineEnd)) return false;
+        if (HandleLine(line, hadLineEnd)) return true;
+    }
+}
+
+}  // namespace converter
