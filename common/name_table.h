@@ -137,6 +137,7 @@ private:
 
     void ReadMrsHeader(const WpPrefix* macroToMatch);
     void ReadMrqHeader(const WpPrefix* macroToMatch);
+    void ReadRecords(bool byCode, bool byName);
     void ReadMrsRecords(bool byCode, bool byName);
     void ReadMrqRecords(bool byCode, bool byName);
     void CheckMatch(const WpPrefix* macroToMatch) const;
