@@ -76,6 +76,8 @@ std::string_view NameWordTree::GetKey(const Node& node) const {
 
 KeyNameTable::KeyNameTable() { classNames_.fill(kUnknownClassName); }
 
+KeyNameTable::KeyNameTable(KeyNameTable&&) noexcept = default;
+KeyNameTable& KeyNameTable::operator=(KeyNameTable&&) noexcept = default;
 KeyNameTable::~KeyNameTable() = default;
 
 void KeyNameTable::Load(const NameFileChoice& choice, NameForm form, const WpPrefix* macroToMatch) {

@@ -86,6 +86,8 @@ enum class NameForm { ByCode, ByName, Both };
 class KeyNameTable : public NameLookup {
 public:
     KeyNameTable();
+    KeyNameTable(KeyNameTable&&) noexcept;
+    KeyNameTable& operator=(KeyNameTable&&) noexcept;
     ~KeyNameTable() override;
 
     // LoadHeader, then LoadByCode and/or LoadByName, then Close.

@@ -367,6 +367,9 @@ TEST(NameFileChoice, TheMrqFileWinsWhenChosen) {
     EXPECT_EQ(LoadMessage(table, choice, NameForm::ByCode), "");
     EXPECT_EQ(table.NameOf(0xFC00), "FROM MRS");
     EXPECT_EQ(table.FileName(), dir / "WP.MRS");
+    // A loaded table can be handed on whole.
+    KeyNameTable moved = std::move(table);
+    EXPECT_EQ(moved.NameOf(0xFC00), "FROM MRS");
 }
 
 // ---- The shipped WordPerfect 5.1 table ----

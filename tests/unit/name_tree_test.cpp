@@ -30,7 +30,7 @@ protected:
 
 std::vector<std::string> Keys(const NameTree& tree) {
     std::vector<std::string> keys;
-    tree.ForEach([&](NameTree::Node& n) { keys.push_back(static_cast<Entry&>(n).key); });
+    tree.ForEachAs<Entry>([&](Entry& e) { keys.push_back(e.key); });
     return keys;
 }
 
@@ -45,7 +45,7 @@ struct Item : NodeList::Node {
 
 std::vector<int> Values(const NodeList& list) {
     std::vector<int> values;
-    list.ForEach([&](NodeList::Node& n) { values.push_back(static_cast<Item&>(n).value); });
+    list.ForEachAs<Item>([&](Item& item) { values.push_back(item.value); });
     return values;
 }
 
@@ -175,6 +175,20 @@ TEST(NodeList, KeepsAppendOrderAndDisposesFirstToLast) {
     list.Done();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(disposed, (std::vector<int>{1, 2, 3, 9}));
+}
+
+TEST(NodeList, AMovedListLeavesAnEmptyOneThatStillWorks) {
+    NodeList list;
+    list.Append(std::make_unique<Item>(1));
+    NodeList moved(std::move(list));
+    EXPECT_TRUE(list.IsEmpty());
+    list.Append(std::make_unique<Item>(2));
+    EXPECT_EQ(Values(list), std::vector<int>{2});
+    moved.Append(std::make_unique<Item>(3));
+    EXPECT_EQ(Values(moved), (std::vector<int>{1, 3}));
+    list = std::move(moved);
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(moved.IsEmpty());
 }
 
 // Runs work on a thread whose stack is far too small for a walk that recursed once per
