@@ -87,23 +87,19 @@ TEST(DecodeWord, EveryKindOfWord) {
         {0x0620, "\xFA", "\xFA"},            // (6,32) is the middle dot
     };
     MemoryNames names = Wp51Names();
-    NotationSettings plain;
-    NotationSettings lowAscii;
-    lowAscii.lowAscii = true;
-    for (const DecodeCase& c : cases) {
-        EXPECT_EQ(DecodeWord(c.word, plain, names), c.text) << std::hex << c.word;
-        EXPECT_EQ(DecodeWord(c.word, lowAscii, names), c.lowAsciiText) << std::hex << c.word;
-    }
-}
-
-TEST(DecodeWord, SpaceCharacterStandsOnlyForTypedSpaces) {
-    MemoryNames names = Wp51Names();
-    for (std::uint8_t spaceChar : {std::uint8_t{' '}, std::uint8_t{'#'}, std::uint8_t{0}, std::uint8_t{0xFA}}) {
-        NotationSettings settings;
-        settings.spaceChar = spaceChar;
-        EXPECT_EQ(DecodeWord(0x0020, settings, names), std::string(1, static_cast<char>(spaceChar)));
-        EXPECT_EQ(DecodeWord(0x0009, settings, names), "    ");
-        EXPECT_EQ(DecodeWord('#', settings, names), "#");
+    // The space character changes the typed space alone; 0x0620, the dot itself, stays.
+    for (std::uint8_t spaceChar : {std::uint8_t{0xFA}, std::uint8_t{' '}, std::uint8_t{'#'}, std::uint8_t{0}}) {
+        for (bool lowAscii : {false, true}) {
+            NotationSettings settings;
+            settings.spaceChar = spaceChar;
+            settings.lowAscii = lowAscii;
+            for (const DecodeCase& c : cases) {
+                std::string expected = lowAscii ? c.lowAsciiText : c.text;
+                if (c.word == 0x0020) expected = std::string(1, static_cast<char>(spaceChar));
+                EXPECT_EQ(DecodeWord(c.word, settings, names), expected)
+                    << std::hex << c.word << " space " << int{spaceChar} << " lowAscii " << lowAscii;
+            }
+        }
     }
 }
 
@@ -207,11 +203,14 @@ TEST(NotationEncoder, TextWithOtherSpaceCharacters) {
 TEST(NotationEncoder, BraceTokenLimitsAndUnrecognisedNames) {
     const std::string seventeen = "{12345678901234567}";
     Words seventeenWords(seventeen.begin(), seventeen.end());
+    Words seventeenThenHome = seventeenWords;
+    seventeenThenHome.push_back(0x8008);
     seventeenWords.push_back('x');
     ExpectEncodings(
         {
             {seventeen + "x", seventeenWords},
             {"{a{Home}", {'{', 'a', 0x8008}},
+            {seventeen + "{Home}", seventeenThenHome},
             {"{}", {'{', '}'}, "Warning: {} not recognized. Treating as text\n"},
             {"{Homer}", {'{', 'H', 'o', 'm', 'e', 'r', '}'}, "Warning: {Homer} not recognized. Treating as text\n"},
             {"{\\\\1,256}", {'{', '\\', '\\', '1', ',', '2', '5', '6', '}'},
