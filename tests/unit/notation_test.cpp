@@ -364,5 +364,29 @@ TEST(NotationRoundTrip, ExtendedCharactersComeBackButForKnownCases) {
     }
 }
 
+TEST(NotationRoundTrip, NumericFormGivesEveryWordInEveryState) {
+    MemoryNames names = Wp51Names();
+    EXPECT_EQ(NumericWordText(0xFC0B), "{\\\\252,11}");
+    EncoderState inComment;
+    inComment.inComment = true;
+    EncoderState blockComment;
+    blockComment.blockCommentA = true;
+    EncoderState afterTabKey;
+    afterTabKey.tabFix = true;
+    for (const EncoderState& state : {EncoderState{}, inComment, blockComment, afterTabKey}) {
+        NotationEncoder encoder(names);
+        std::ostringstream warnings;
+        encoder.SetWarningStream(&warnings);
+        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            encoder.SetState(state);
+            Words words;
+            encoder.EncodeTokens(NumericWordText(static_cast<std::uint16_t>(word)), words);
+            ASSERT_EQ(words, Words{static_cast<std::uint16_t>(word)}) << std::hex << word;
+            ASSERT_EQ(encoder.State(), state);
+        }
+        EXPECT_EQ(warnings.str(), "");
+    }
+}
+
 }  // namespace
 }  // namespace quillkit::testing
