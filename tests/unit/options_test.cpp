@@ -55,8 +55,9 @@ TEST(ReadOptions, EmptyCommandLineWritesUsageAndReadsNothing) {
 TEST(ReadOptions, ConfigurationLinesComeFirstAndTheCommandLineWins) {
     TempDir dir;
     // Blank lines and lines of spaces are skipped; blanks around an option are removed;
-    // a "C" line is taken and does nothing; CR LF and LF both end lines; Ctrl-Z ends the text.
-    dir.Write("tarvessa.cfg", "/mc:\\wp51\\wp.mrs\r\n   \r\n\r\n   /n   \r\n/cother.cfg\n-Ifromcfg\r\n\x1A/dafter\r\n");
+    // a "C" line is taken and does nothing; CR LF and LF both end lines; Ctrl-Z ends the
+    // text; an editor's byte-order mark is dropped.
+    dir.Write("tarvessa.cfg", "\xEF\xBB\xBF/mc:\\wp51\\wp.mrs\r\n   \r\n\r\n   /n   \r\n/cother.cfg\n-Ifromcfg\r\n\x1A/dafter\r\n");
     RecordingTool tool;
     ASSERT_TRUE(ReadOptions({"/ifromcmd", "-oout.txt"}, tool.Table(), dir.Path()));
     EXPECT_FALSE(tool.usageWritten);
