@@ -1,6 +1,7 @@
 #include "common/name_table.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "common/code_page.h"
@@ -75,17 +76,13 @@ std::string_view NameWordTree::GetKey(const Node& node) const {
 
 KeyNameTable::KeyNameTable() { classNames_.fill(kUnknownClassName); }
 
+KeyNameTable::KeyNameTable(KeyNameTable&&) noexcept = default;
+KeyNameTable& KeyNameTable::operator=(KeyNameTable&&) noexcept = default;
 KeyNameTable::~KeyNameTable() = default;
 
 void KeyNameTable::Load(const NameFileChoice& choice, NameForm form, const WpPrefix* macroToMatch) {
     LoadHeader(choice, macroToMatch);
-    bool byCode = form != NameForm::ByName;
-    bool byName = form != NameForm::ByCode;
-    if (isMrq_) {
-        ReadMrqRecords(byCode, byName);
-    } else {
-        ReadMrsRecords(byCode, byName);
-    }
+    ReadRecords(form != NameForm::ByName, form != NameForm::ByCode);
     Close();
 }
 
@@ -105,19 +102,23 @@ void KeyNameTable::LoadHeader(const NameFileChoice& choice, const WpPrefix* macr
 
 void KeyNameTable::LoadByCode() {
     if (!file_) throw std::logic_error("LoadByCode before LoadHeader");
-    if (isMrq_) {
-        ReadMrqRecords(true, false);
-    } else {
-        ReadMrsRecords(true, false);
-    }
+    ReadRecords(true, false);
 }
 
 void KeyNameTable::LoadByName() {
     if (!file_) throw std::logic_error("LoadByName before LoadHeader");
-    if (isMrq_) {
-        ReadMrqRecords(false, true);
-    } else {
-        ReadMrsRecords(false, true);
+    ReadRecords(false, true);
+}
+
+void KeyNameTable::ReadRecords(bool byCode, bool byName) {
+    try {
+        if (isMrq_) {
+            ReadMrqRecords(byCode, byName);
+        } else {
+            ReadMrsRecords(byCode, byName);
+        }
+    } catch (const std::bad_alloc&) {
+        FatalError("Insufficient Memory");
     }
 }
 

@@ -86,6 +86,8 @@ enum class NameForm { ByCode, ByName, Both };
 class KeyNameTable : public NameLookup {
 public:
     KeyNameTable();
+    KeyNameTable(KeyNameTable&&) noexcept;
+    KeyNameTable& operator=(KeyNameTable&&) noexcept;
     ~KeyNameTable() override;
 
     // LoadHeader, then LoadByCode and/or LoadByName, then Close.
@@ -137,6 +139,7 @@ private:
 
     void ReadMrsHeader(const WpPrefix* macroToMatch);
     void ReadMrqHeader(const WpPrefix* macroToMatch);
+    void ReadRecords(bool byCode, bool byName);
     void ReadMrsRecords(bool byCode, bool byName);
     void ReadMrqRecords(bool byCode, bool byName);
     void CheckMatch(const WpPrefix* macroToMatch) const;

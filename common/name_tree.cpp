@@ -92,6 +92,18 @@ NodeList::Node::~Node() {
     while (rest) rest = std::move(rest->next_);
 }
 
+NodeList::NodeList(NodeList&& other) noexcept
+    : head_(std::move(other.head_)), tail_(std::exchange(other.tail_, nullptr)) {}
+
+NodeList& NodeList::operator=(NodeList&& other) noexcept {
+    if (this != &other) {
+        Done();
+        head_ = std::move(other.head_);
+        tail_ = std::exchange(other.tail_, nullptr);
+    }
+    return *this;
+}
+
 NodeList::~NodeList() { Done(); }
 
 NodeList::Node& NodeList::Append(std::unique_ptr<Node> node) {

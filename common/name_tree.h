@@ -48,6 +48,8 @@ public:
     NameTree() = default;
     NameTree(const NameTree&) = delete;
     NameTree& operator=(const NameTree&) = delete;
+    NameTree(NameTree&&) noexcept = default;
+    NameTree& operator=(NameTree&&) noexcept = default;
     virtual ~NameTree();
 
     bool IsEmpty() const { return root_ == nullptr; }
@@ -55,6 +57,11 @@ public:
     // Calls visit once per node in ascending key order. The right link of a node is
     // read before the node is visited.
     void ForEach(const Visitor& visit) const;
+    // ForEach for a tree whose nodes are all of the caller's type T.
+    template <class T, class F>
+    void ForEachAs(F&& visit) const {
+        ForEach([&visit](Node& node) { visit(static_cast<T&>(node)); });
+    }
 
     // Hands every node, in ascending key order, to take, which then owns it (and may
     // keep it or let it go). The tree is empty afterwards.
@@ -114,6 +121,8 @@ public:
     NodeList() = default;
     NodeList(const NodeList&) = delete;
     NodeList& operator=(const NodeList&) = delete;
+    NodeList(NodeList&& other) noexcept;
+    NodeList& operator=(NodeList&& other) noexcept;
     virtual ~NodeList();
 
     bool IsEmpty() const { return tail_ == nullptr; }
@@ -126,6 +135,10 @@ public:
 
     // Calls visit for each node from first to last; the successor is read first.
     void ForEach(const Visitor& visit) const;
+    template <class T, class F>
+    void ForEachAs(F&& visit) const {
+        ForEach([&visit](Node& node) { visit(static_cast<T&>(node)); });
+    }
     // Hands each node from first to last to take, which then owns it; the list is
     // empty afterwards.
     void TakeEach(const Taker& take);

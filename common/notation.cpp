@@ -38,8 +38,12 @@ std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, con
     }
     std::uint8_t pc = WpCharMap::WpToPc(c, v);
     if (settings.lowAscii && pc < 32) return "{\\" + IntToStr(pc) + "}";
-    if (pc == WpCharMap::kNoPcChar) return "{\\\\" + IntToStr(c) + "," + IntToStr(v) + "}";
+    if (pc == WpCharMap::kNoPcChar) return NumericWordText(word);
     return std::string(1, static_cast<char>(pc));
+}
+
+std::string NumericWordText(std::uint16_t word) {
+    return "{\\\\" + IntToStr(word >> 8) + "," + IntToStr(word & 0xFF) + "}";
 }
 
 // ---- Brace tokens ----

@@ -43,6 +43,11 @@ struct NotationSettings {
 // character without a PC form is "{\\set,number}".
 std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names);
 
+// The numeric form "{\\" + class + "," + value + "}" that stands for any word. It encodes
+// back to the word in every state of the encoder (a brace token is never dropped), so a
+// writer can fall back on it when a word's usual text would read back as another word.
+std::string NumericWordText(std::uint16_t word);
+
 // ---- Brace tokens ----
 
 // Given a text and the index of a "{" in it: the index of the "}" that closes a brace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -19,8 +20,11 @@ bool NamesConfigFile(const std::string& parameter) {
 }
 
 // The lines of a configuration file: LF or CR LF ends a line, and a Ctrl-Z ends the
-// text as it does in files written under DOS.
-std::vector<std::string> SplitLines(const std::string& bytes) {
+// text as it does in files written under DOS. A byte-order mark that an editor put in
+// front of the first line is no part of it.
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
     std::string line;
     for (char c : bytes) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -49,8 +55,9 @@ TEST(ReadOptions, EmptyCommandLineWritesUsageAndReadsNothing) {
 TEST(ReadOptions, ConfigurationLinesComeFirstAndTheCommandLineWins) {
     TempDir dir;
     // Blank lines and lines of spaces are skipped; blanks around an option are removed;
-    // a "C" line is taken and does nothing; CR LF and LF both end lines; Ctrl-Z ends the text.
-    dir.Write("tarvessa.cfg", "/mc:\\wp51\\wp.mrs\r\n   \r\n\r\n   /n   \r\n/cother.cfg\n-Ifromcfg\r\n\x1A/dafter\r\n");
+    // a "C" line is taken and does nothing; CR LF and LF both end lines; Ctrl-Z ends the
+    // text; an editor's byte-order mark is dropped.
+    dir.Write("tarvessa.cfg", "\xEF\xBB\xBF/mc:\\wp51\\wp.mrs\r\n   \r\n\r\n   /n   \r\n/cother.cfg\n-Ifromcfg\r\n\x1A/dafter\r\n");
     RecordingTool tool;
     ASSERT_TRUE(ReadOptions({"/ifromcmd", "-oout.txt"}, tool.Table(), dir.Path()));
     EXPECT_FALSE(tool.usageWritten);
@@ -98,6 +105,32 @@ TEST(ReadOptions, BadConfigurationLineIsNamedAsItStandsAfterTrimming) {
     EXPECT_EQ(FatalMessageOf([&] { ReadOptions({"/ix"}, tool.Table(), dir.Path()); }),
               "Error in command line or CFG file: macro.wpm");
     EXPECT_EQ(tool.applied, std::vector<std::string>{"N="});
+}
+
+TEST(ReadConfigFile, ExistingButUnreadableFileIsARuntimeError) {
+    TempDir dir;
+    dir.Write("TARVESSA.CFG", "/n\r\n");
+    dir.OpenToAll();
+    ASSERT_EQ(chmod((dir / "TARVESSA.CFG").c_str(), 0), 0);
+    // Read in a child that has given up root, so the file's mode is obeyed.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
+        RecordingTool tool;
+        try {
+            ReadConfigFile(dir / "tarvessa.cfg", tool.Table());
+        } catch (const RuntimeStop& stop) {
+            _exit(stop.code);
+        } catch (...) {
+            _exit(97);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EACCES);
 }
 
 TEST(ApplyOption, ChecksFirstCharacterAndLetter) {
