@@ -86,7 +86,7 @@ bool MacroTextWriter::MakeNumeric(Piece& piece) {
     MacroWord w(piece.word);
     // {\\c,v} takes class and value below 255 only.
     if (w.Class() == 255 || w.Value() == 255) return false;
-    piece.text = "{\\\\" + IntToStr(w.Class()) + "," + IntToStr(w.Value()) + "}";
+    piece.text = NumericWordText(piece.word);
     piece.numeric = true;
     return true;
 }
