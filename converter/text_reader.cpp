@@ -14,8 +14,8 @@ using quillkit::FatalError;
 
 namespace {
 
-constexpr std::string_view kFileKeyword = "File";
-constexpr std::string_view kActionKeyword = "Action";
+constexpr std::string_view kFileKeyword = "FILE";
+constexpr std::string_view kActionKeyword = "ACTION";
 constexpr std::string_view kDescriptionKeyword = "Description";
 constexpr std::string_view kBracedDescriptionKeyword = "{DESCRIPTION}";
 constexpr std::string_view kCommentToken = "{;}";
@@ -67,7 +67,11 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
     std::size_t n = line.find_first_not_of(' ');
     result.leadingSpaces = n;
     std::string_view text = line.substr(n);
-    std::size_t at = std::min(text.find(kFileKeyword), text.find(kActionKeyword));
+    // File and Action are found in any letter case ({Profile} holds "file").
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::size_t at = std::min(folded.find(kFileKeyword), folded.find(kActionKeyword));
     if (at != std::string_view::npos) {
         result.kind = HeaderLineKind::Skipped;
         result.keywordAt = n + at;

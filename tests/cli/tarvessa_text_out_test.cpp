@@ -43,6 +43,7 @@ const TextOutCase kTextOutCases[] = {
     {"first line holding Action and Description",
      {'A', 'c', 't', 'i', 'o', 'n', 0x000A, 'D', 'e', 's', 'c', 'r', 'i', 'p', 't', 'i', 'o', 'n'},
      "{\\\\0,65}ction\r\nDescription"},
+    {"first line holding file in any case", {'p', 'r', 'o', 'f', 'i', 'l', 'e'}, "pro{\\\\0,102}ile"},
     {"first line empty", {0x000A, 'x'}, "{\\\\0,10}x"},
     {"first line a frame border", {'-', '-', 0x000A, '-'}, "{\\\\0,45}-\r\n-"},
     {"first line only a tab", {0x0009, 0x000A, 'x'}, "{\\\\0,9}\r\nx"},
