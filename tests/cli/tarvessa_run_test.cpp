@@ -1,0 +1,165 @@
+// The converter's run: usage, messages and their order, the configuration file and the
+// command line over it, safe output, and the name dump.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "cli/tarvessa_test_util.h"
+#include "support/macro_builder.h"
+#include "support/name_file_builder.h"
+
+namespace quillkit::testing {
+namespace {
+
+const char* kBanner =
+    "TARVESSA Version 1.2\n"
+    "         Copyright (C) 2026 The Quillkit Project\n"
+    "                          The Quillkit Project\n"
+    "                          12 Tilde Row\n"
+    "                          Inkwell, IN 46000\n"
+    "\n";
+
+TEST(TarvessaRun, EmptyCommandLineShowsUsage) {
+    TempDir dir;
+    ProgramResult r = Tarvessa(dir, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_EQ(r.out,
+              "Usage:\n"
+              " >TARVESSA /ifspec /ofspec /mfspec /cfspec [options]\n"
+              "       /i      Input file (macro, ascii, or WP5 file)\n"
+              "       /o      Output file (macro or ascii file) (/w if WP5 file)\n"
+              "       /c      Configuration file.  See docs for explanation\n"
+              "       /m      MRS file (e.g., wp.mrs). Default extension MRS \n"
+              "       /a      Alternative to MRS file. See docs.   \n"
+              "       /s      Spacechar - the character used in ascii to represent\n"
+              "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  \n"
+              "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code\n"
+              "       /n      Output low ascii to ascii text as {\\nnn}\n"
+              "       /d      Dump mode.  Writes all legal macro commands and \n"
+              "               keys to standard output.  No /i or /o required. /m\n"
+              "               or /a is required.\n");
+}
+
+TEST(TarvessaRun, FatalMessagesInTheirOrder) {
+    struct MessageCase {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const MessageCase kCases[] = {
+        {{"/oout.txt"}, "No Input Name specified"},
+        {{"/ia.wpm"}, "No Output Name specified"},
+        {{"/ia.wpm", "/oA.WPM"}, "Input and output file names must be different"},
+        {{"/ia.wpm", "/oout.txt", "/cnone.cfg"}, "No MRS Name specified"},
+        {{"/d", "/cnone.cfg"}, "No MRS Name specified"},
+        {{"xcfoo"}, "Error in command line or CFG file: xcfoo"},
+        {{"/q"}, "Error in command line or CFG file: /q"},
+        {{"/s\\300"}, "Error in command line or CFG file: /s\\300"},
+        {{"/sab"}, "Error in command line or CFG file: /sab"},
+        // The output is checked before the input.
+        {{"/imissing.wpm", "/onodir/out.txt"}, "Unable to create nodir/out.txt"},
+        {{"/imissing.wpm", "/oout.txt"}, "Cannot find or open missing.wpm"},
+        {{"/ia.wpm", "/oout.txt", "/mnothere"}, "Error reading nothere.MRS"},
+        {{"/iodd.wpm", "/oout.txt"}, "Input file (odd.wpm) is invalid type"},
+        {{"/iwp50.wpm", "/oout.txt"}, "MRS file and Macro do not match.  Check programs and versions"},
+        {{"/ishort.wpm", "/oout.txt"}, "Error reading MacroFile"},
+    };
+    for (const MessageCase& c : kCases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        dir.Write("a.wpm", MacroBuilder().Words({'x'}).Bytes());
+        dir.Write("odd.wpm", MacroBuilder().FileType(254).Bytes());
+        dir.Write("wp50.wpm", MacroBuilder().Product(1, 0, 0).Bytes());
+        dir.Write("short.wpm", MacroBuilder().String().substr(0, 40));
+        ProgramResult r = Tarvessa(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, kBanner + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(dir.Exists("out.txt"));
+    }
+}
+
+TEST(TarvessaRun, OptionsEitherCaseAndDefaultExtension) {
+    TempDir dir;
+    dir.Write("WP.MRS", ReadFileBytes(ShippedMrs()));
+    dir.Write("MACRO.WPM", MacroBuilder().Words({0x8008}).Bytes());
+    ProgramResult r = Tarvessa(dir, {"-IMACRO.WPM", "/oMACRO.TXT", "/mWP", "/cnone.cfg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("MACRO.TXT"), TextHeader("MACRO") + "{Home}");
+}
+
+TEST(TarvessaRun, CommandLineOverridesTheConfigurationFile) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'a', 0x0020, 0x0500}).Bytes());
+    dir.Write("my.cfg", "  /n  \r\n/s#\r\n\r\n   \r\n/m" + ShippedMrs() + "\r\n");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/oa.txt", "/cmy.cfg"}).status, 0);
+    EXPECT_EQ(dir.Read("a.txt"), TextHeader() + "a#{\\3}");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/ob.txt", "/cmy.cfg", "/s+"}).status, 0);
+    EXPECT_EQ(dir.Read("b.txt"), TextHeader() + "a+{\\3}");
+
+    dir.Write("bad.cfg", "n\r\n");
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/oc.txt", "/cbad.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: n\n");
+}
+
+TEST(TarvessaRun, MrqFileWinsOverTheDefaultMrs) {
+    TempDir dir;
+    dir.Write("names.mrq", MrqBuilder().Version(111).Counts(2, 0).Record("SETIT", 0xFC01).String());
+    dir.Write("in.txt", "{SETIT}");
+    ProgramResult r = Tarvessa(dir, {"/iin.txt", "/oout.wpm", "/anames"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(BodyWords(dir.Read("out.wpm")), (std::vector<std::uint16_t>{0xFC01, 0}));
+}
+
+TEST(TarvessaRun, FailuresLeaveAnEarlierOutputAsItWas) {
+    TempDir dir;
+    dir.Write("out.txt", "earlier");
+    dir.Write("bad.txt", "{ALT xy}");
+    ProgramResult r = Tarvessa(dir, {"/ibad.txt", "/oout.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    r = Tarvessa(dir, {"/imissing", "/oout.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"bad.txt", "out.txt"}));
+}
+
+TEST(TarvessaRun, ReadOnlyTargetIsRefusedBeforeTheInput) {
+    TempDir dir;
+    dir.OpenToAll();
+    dir.Write("locked.txt", "mine");
+    ::chmod((dir / "locked.txt").c_str(), 0444);
+    RunOptions options;
+    options.unprivileged = true;
+    ProgramResult r = Tarvessa(dir, {"/imissing", "/olocked.txt"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create locked.txt\n");
+    EXPECT_EQ(dir.Read("locked.txt"), "mine");
+}
+
+TEST(TarvessaRun, OutputToAPipe) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'h', 'i'}).Bytes());
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/o/dev/stdout"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, TextHeader() + "hi");
+}
+
+TEST(TarvessaRun, DumpListsEveryNameOnceInNameOrder) {
+    TempDir dir;
+    dir.Write("t.mrq", MrqBuilder().Version(111).Counts(2, 2).Record("Beta", 0xFC01).Record("alpha", 0x8000)
+                           .Record("BETA", 0x8001).Record("VAR ", 0xFF00).String());
+    ProgramResult r = Tarvessa(dir, {"/d", "/at.mrq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{alpha}\r\n{Beta}\r\n{VAR }\r\n");
+
+    r = Tarvessa(dir, {"/d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 23), "{ }\r\n{-}\r\n{;}\r\n{ALT }\r\n");
+    EXPECT_NE(r.out.find("\r\n{VAR }\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("{Invalid}"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillkit::testing
