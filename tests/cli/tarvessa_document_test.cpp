@@ -81,7 +81,7 @@ TEST(TarvessaDocumentIn, ReadsTextCodesAndNames) {
          DocumentBuilder().Text("x{Ho").BoldOn().Text("me}").String(), {'x', 0x8008, 0}},
         {"a block comment passes everything but braces",
          DocumentBuilder().Text("x{(*}y\xFF").Raw(std::string("\x00\x00\x00", 3)).Text("{*)}z").String(), {'x', 'z', 0}},
-        {"a variable-length code in the body", DocumentBuilder().Text("a").VariableCode(0xD4, 9000).Text("b").String(),
+        {"a variable-length code across refills", DocumentBuilder().Text("a").VariableCode(0xD4, 30000).Text("b").String(),
          {'a', 'b', 0}},
         {"a code running past the end ends the body",
          DocumentBuilder().Text("a").VariableCodeClaiming(0xD1, 40000, 20000).String(), {'a', 0}},

@@ -69,9 +69,9 @@ Words RandomBody(std::mt19937& random) {
 }
 
 // A body with the reader's layout changes: 0x000D as 0x000A, no tabs before a line end
-// or the end, one final zero word.
+// or the end; one zero word at the end is the terminator, more are words of the body.
 Words AsReadBack(Words words) {
-    if (!words.empty() && words.back() == 0) words.pop_back();
+    if (!words.empty() && words.back() == 0 && (words.size() == 1 || words[words.size() - 2] != 0)) words.pop_back();
     Words out;
     for (std::uint16_t w : words) {
         if (w == 0x000D) w = 0x000A;
@@ -80,7 +80,7 @@ Words AsReadBack(Words words) {
         out.push_back(w);
     }
     while (!out.empty() && out.back() == 0x0009) out.pop_back();
-    out.push_back(0);
+    if (out.empty() || out.back() != 0) out.push_back(0);
     return out;
 }
 

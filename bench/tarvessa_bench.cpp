@@ -1,0 +1,88 @@
+// Times the converter on a large macro: a body of the given size (50 MB by default) to
+// text and the text back to a macro, and reports words per second for each direction.
+// Peak memory is measured on the real program with bench/measure-memory.
+//
+//     build/bench/tarvessa_bench [megabytes] [directory]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/tool_frame.h"
+#include "converter/tarvessa.h"
+
+namespace {
+
+// A body such as macros hold: typed text with spaces, line ends, keys, commands with
+// their argument text, variables and a few extended characters.
+void WriteMacro(const std::string& name, std::size_t bodyBytes) {
+    std::ofstream out(name, std::ios::binary);
+    std::string description = "Benchmark";
+    std::string header(56, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) { header[at] = char(v & 0xFF); header[at + 1] = char(v >> 8); };
+    auto put32 = [&](std::size_t at, unsigned v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    header[0] = '\xFF'; header[1] = 'W'; header[2] = 'P'; header[3] = 'C';
+    put32(4, 56 + unsigned(description.size()) + 1);
+    header[8] = 1; header[9] = 1; header[10] = 1; header[11] = 1;
+    put16(16, 0xFFFB); put16(18, 4); put16(20, 40); put16(26, 1);
+    put32(28, unsigned(description.size()) + 1); put32(32, 56);
+    out << header << description << '\0';
+    std::mt19937 random(12345);
+    std::vector<char> block;
+    std::size_t written = 0;
+    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
+    while (written < bodyBytes) {
+        block.clear();
+        for (int i = 0; i < 4096; ++i) {
+            std::uint16_t w;
+            unsigned r = random() % 100;
+            if (r < 70) w = static_cast<std::uint16_t>('a' + random() % 26);
+            else if (r < 85) w = 0x0020;
+            else if (r < 88) w = 0x000A;
+            else if (r < 90) w = 0x0009;
+            else if (r < 92) w = '~';
+            else w = kElements[random() % 7];
+            block.push_back(char(w & 0xFF));
+            block.push_back(char(w >> 8));
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        written += block.size();
+    }
+    out.write("\0\0", 2);
+}
+
+double Seconds(const std::vector<std::string>& args) {
+    auto start = std::chrono::steady_clock::now();
+    {
+        quillkit::StreamCapture quiet;
+        try {
+            converter::Run(args);
+        } catch (const quillkit::FatalStop& stop) {
+            std::cerr << stop.message << "\n";
+            std::exit(1);
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    std::string dir = argc > 2 ? argv[2] : ".";
+    std::string mrs = std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrs";
+    std::string macro = dir + "/bench.wpm", text = dir + "/bench.txt", back = dir + "/bench-back.wpm";
+    std::size_t bytes = megabytes * 1000 * 1000;
+    WriteMacro(macro, bytes);
+    double words = double(bytes) / 2;
+    double toText = Seconds({"/i" + macro, "/o" + text, "/m" + mrs});
+    double toMacro = Seconds({"/i" + text, "/o" + back, "/m" + mrs});
+    std::printf("body %zu MB, %.0f words\n", megabytes, words);
+    std::printf("macro to text: %.2f s, %.2f million words/s\n", toText, words / toText / 1e6);
+    std::printf("text to macro: %.2f s, %.2f million words/s\n", toMacro, words / toMacro / 1e6);
+    return 0;
+}

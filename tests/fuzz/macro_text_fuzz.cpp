@@ -1,0 +1,81 @@
+// The text writer under libFuzzer, with the round trip as its oracle: any body turned
+// into text must read back to the same words (apart from the reader's layout changes).
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "converter/macro_to_text.h"
+#include "converter/text_to_macro.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_names.h"
+
+namespace {
+
+class StringSink : public quillkit::OutputSink {
+public:
+    void Write(const void* data, std::size_t count) override {
+        bytes.append(static_cast<const char*>(data), count);
+    }
+    std::string bytes;
+};
+
+std::vector<std::uint16_t> Normalised(std::vector<std::uint16_t> words) {
+    // One zero word at the end is the terminator; two or more are words of the body.
+    if (!words.empty() && words.back() == 0 && (words.size() == 1 || words[words.size() - 2] != 0)) words.pop_back();
+    std::vector<std::uint16_t> out;
+    for (std::uint16_t w : words) {
+        if (w == 0x000D) w = 0x000A;
+        if (w == 0x000A)
+            while (!out.empty() && out.back() == 0x0009) out.pop_back();
+        out.push_back(w);
+    }
+    while (!out.empty() && out.back() == 0x0009) out.pop_back();
+    if (out.empty() || out.back() != 0) out.push_back(0);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quillkit;
+    static fuzz::FuzzNames names;
+    if (size < 1) return 0;
+    NotationSettings settings;
+    settings.spaceChar = (data[0] & 1) ? ' ' : kDefaultSpaceChar;
+    settings.lowAscii = (data[0] & 2) != 0;
+    std::vector<std::uint16_t> body;
+    for (std::size_t i = 1; i + 1 < size; i += 2) body.push_back(static_cast<std::uint16_t>(data[i] | data[i + 1] << 8));
+    if (!body.empty() && body.front() == 0x0002) return 0;
+    for (std::uint16_t w : body) {
+        std::uint8_t c = static_cast<std::uint8_t>(w >> 8), v = static_cast<std::uint8_t>(w);
+        // Words without a name and without a numeric form cannot read back.
+        if ((c == 255 || v == 255) && !names.NameOf(w) && !(c == 0 && v == 255)) return 0;
+        if (c >= 1 && c != 0x80 && c != 0x81 && c != 0x82 && c < 0xF8 && v == 255) return 0;
+    }
+    std::ostringstream warnings;
+    SetStdOut(&warnings);
+    StringSink text;
+    {
+        OutputBuffer out(text);
+        converter::MacroTextWriter writer(out, names, settings);
+        writer.WriteHeader("F", "D");
+        for (std::uint16_t w : body) writer.Word(w);
+        writer.Finish();
+    }
+    StringSink macro;
+    BinaryFile file = fuzz::FileHolding(reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size());
+    try {
+        OutputBuffer out(macro);
+        converter::WriteTextAsMacro(file, names, converter::MacroStamp{1, 1, 1}, settings, out);
+    } catch (const FatalStop&) {
+        std::abort();
+    }
+    SetStdOut(nullptr);
+    std::vector<std::uint16_t> back;
+    std::size_t offset = 56 + 2;   // the description "D" and its NUL
+    for (std::size_t i = offset; i + 1 < macro.bytes.size(); i += 2)
+        back.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(macro.bytes[i]) |
+                                                  static_cast<std::uint8_t>(macro.bytes[i + 1]) << 8));
+    if (Normalised(back) != Normalised(body)) std::abort();
+    return 0;
+}
