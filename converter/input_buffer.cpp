@@ -43,6 +43,8 @@ bool InputBuffer::Skip(std::size_t count) {
         std::size_t here = Unread();
         if (count <= here) {
             position_ += count;
+            // Landing on the buffer's end: the next byte is still to be read.
+            if (Unread() == 0 && more_) Refill();
             return true;
         }
         count -= here;
