@@ -42,6 +42,10 @@ std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, con
     return std::string(1, static_cast<char>(pc));
 }
 
+bool HasNumericForm(std::uint16_t word) {
+    return MacroWord(word).Class() < 255 && MacroWord(word).Value() < 255;
+}
+
 std::string NumericWordText(std::uint16_t word) {
     return "{\\\\" + IntToStr(word >> 8) + "," + IntToStr(word & 0xFF) + "}";
 }
@@ -205,9 +209,11 @@ void NotationEncoder::EncodeBrace(std::string_view token, std::vector<std::uint1
     if (token.size() >= 2 && token[0] == '\\' && token[1] == '\\') {
         std::size_t comma = token.find(',');
         if (comma != std::string_view::npos && comma >= 3) {
+            // Both numbers stay below 255: a text {\\1,255} is not a numeric form and
+            // goes on to the name lookup like any other brace token.
             std::optional<unsigned> wordClass = ByteNumber(token.substr(2, comma - 2));
             std::optional<unsigned> value = ByteNumber(token.substr(comma + 1));
-            if (wordClass && value) {
+            if (wordClass && value && *wordClass < 255 && *value < 255) {
                 words.push_back(MakeWord(static_cast<std::uint8_t>(*wordClass), static_cast<std::uint8_t>(*value)));
                 return;
             }

@@ -43,9 +43,12 @@ struct NotationSettings {
 // character without a PC form is "{\\set,number}".
 std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names);
 
-// The numeric form "{\\" + class + "," + value + "}" that stands for any word. It encodes
-// back to the word in every state of the encoder (a brace token is never dropped), so a
-// writer can fall back on it when a word's usual text would read back as another word.
+// The numeric form "{\\" + class + "," + value + "}". For a word whose class and value
+// are both below 255 (HasNumericForm) it encodes back to the word in every state of the
+// encoder (a brace token is never dropped), so a writer can fall back on it when a
+// word's usual text would read back as another word. A class or value of 255 has no
+// numeric form: such a token goes to the name lookup.
+bool HasNumericForm(std::uint16_t word);
 std::string NumericWordText(std::uint16_t word);
 
 // ---- Brace tokens ----

@@ -179,8 +179,7 @@ TEST(NotationEncoder, TextWithTheDefaultSpaceCharacter) {
             {"{\\13}{\\10}", {0x0509, 0x0513}},
             {"{\\\\1,38}", {0x0126}},
             {"{\\\\1 ,38 }", {0x0126}},
-            {"{\\\\1,255}", {0x01FF}},
-            {"{\\\\0,9}{\\\\252,1}{\\\\255,255}", {0x0009, 0xFC01, 0xFFFF}},
+            {"{\\\\0,9}{\\\\252,1}{\\\\254,254}", {0x0009, 0xFC01, 0xFEFE}},
         },
         Wp51Names());
 }
@@ -215,6 +214,11 @@ TEST(NotationEncoder, BraceTokenLimitsAndUnrecognisedNames) {
             {"{Homer}", {'{', 'H', 'o', 'm', 'e', 'r', '}'}, "Warning: {Homer} not recognized. Treating as text\n"},
             {"{\\\\1,256}", {'{', '\\', '\\', '1', ',', '2', '5', '6', '}'},
              "Warning: {\\\\1,256} not recognized. Treating as text\n"},
+            // 255 is no number of a numeric form: the token falls to the name lookup.
+            {"{\\\\1,255}", {'{', '\\', '\\', '1', ',', '2', '5', '5', '}'},
+             "Warning: {\\\\1,255} not recognized. Treating as text\n"},
+            {"{\\\\255,1}", {'{', '\\', '\\', '2', '5', '5', ',', '1', '}'},
+             "Warning: {\\\\255,1} not recognized. Treating as text\n"},
             {"{\\\\,5}", {'{', '\\', '\\', ',', '5', '}'}, "Warning: {\\\\,5} not recognized. Treating as text\n"},
             {"{\\256}", {'{', '\\', '2', '5', '6', '}'}, "Warning: {\\256} not recognized. Treating as text\n"},
             {"{VAR 1234}", {'{', 'V', 'A', 'R', 9, '1', '2', '3', '4', '}'},
@@ -355,6 +359,12 @@ TEST(NotationRoundTrip, ExtendedCharactersComeBackButForKnownCases) {
             if (MacroWord(static_cast<std::uint16_t>(word)).Kind() != WordKind::ExtendedChar) continue;
             std::string text = DecodeWord(static_cast<std::uint16_t>(word), settings, names);
             EncodeRun run = Encode(text, names, settings);
+            if (!HasNumericForm(static_cast<std::uint16_t>(word))) {
+                // Number 255 of a set has no numeric form: its text reads back as text.
+                EXPECT_NE(run.words, Words{static_cast<std::uint16_t>(word)}) << std::hex << word;
+                EXPECT_NE(run.warnings, "") << std::hex << word;
+                continue;
+            }
             if (run.words != Words{static_cast<std::uint16_t>(word)}) differing.insert(static_cast<std::uint16_t>(word));
             EXPECT_EQ(run.warnings, "") << std::hex << word;
         }
@@ -367,6 +377,9 @@ TEST(NotationRoundTrip, ExtendedCharactersComeBackButForKnownCases) {
 TEST(NotationRoundTrip, NumericFormGivesEveryWordInEveryState) {
     MemoryNames names = Wp51Names();
     EXPECT_EQ(NumericWordText(0xFC0B), "{\\\\252,11}");
+    EXPECT_FALSE(HasNumericForm(0x01FF));
+    EXPECT_FALSE(HasNumericForm(0xFF01));
+    EXPECT_TRUE(HasNumericForm(0xFEFE));
     EncoderState inComment;
     inComment.inComment = true;
     EncoderState blockComment;
@@ -378,6 +391,7 @@ TEST(NotationRoundTrip, NumericFormGivesEveryWordInEveryState) {
         std::ostringstream warnings;
         encoder.SetWarningStream(&warnings);
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            if (!HasNumericForm(static_cast<std::uint16_t>(word))) continue;
             encoder.SetState(state);
             Words words;
             encoder.EncodeTokens(NumericWordText(static_cast<std::uint16_t>(word)), words);
