@@ -43,6 +43,15 @@ bool SafeOutput::Create(const std::string& name) {
     Discard();
     if (name.empty()) return false;
     std::string path = ResolveName(name);
+    // A terminal or a pipe named through a link (/dev/stdout is /proc/self/fd/1, whose
+    // link text "pipe:[...]" names no file) is written directly.
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        direct_ = fd_ >= 0;
+        target_ = path;
+        return direct_;
+    }
     if (!FollowLinks(path)) return false;
     target_ = path;
 
