@@ -83,9 +83,7 @@ bool MacroTextWriter::IntrinsicallySafe(std::uint16_t word, const std::string& t
 
 bool MacroTextWriter::MakeNumeric(Piece& piece) {
     if (!piece.hasWord || piece.numeric) return false;
-    MacroWord w(piece.word);
-    // {\\c,v} takes class and value below 255 only.
-    if (w.Class() == 255 || w.Value() == 255) return false;
+    if (!HasNumericForm(piece.word)) return false;
     piece.text = NumericWordText(piece.word);
     piece.numeric = true;
     return true;

@@ -141,9 +141,13 @@ TEST(TarvessaRun, ReadOnlyTargetIsRefusedBeforeTheInput) {
 TEST(TarvessaRun, OutputToAPipe) {
     TempDir dir;
     dir.Write("M.WPM", MacroBuilder().Words({'h', 'i'}).Bytes());
-    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/o/dev/stdout"});
+    // Through a real pipe: /dev/stdout is then a link to "pipe:[...]".
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    ProgramResult r = RunProgram("/bin/sh", {"-c", "'" + ProgramFile("tarvessa") + "' /iM.WPM /o/dev/stdout | cat"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, TextHeader() + "hi");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"M.WPM"});
 }
 
 TEST(TarvessaRun, DumpListsEveryNameOnceInNameOrder) {

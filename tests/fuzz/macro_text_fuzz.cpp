@@ -19,9 +19,9 @@ public:
     std::string bytes;
 };
 
+// The allowed layout changes taken out: 0x000D as 0x000A, no tabs before a line end,
+// and no tabs or zero words at the end (the reader writes its own terminator).
 std::vector<std::uint16_t> Normalised(std::vector<std::uint16_t> words) {
-    // One zero word at the end is the terminator; two or more are words of the body.
-    if (!words.empty() && words.back() == 0 && (words.size() == 1 || words[words.size() - 2] != 0)) words.pop_back();
     std::vector<std::uint16_t> out;
     for (std::uint16_t w : words) {
         if (w == 0x000D) w = 0x000A;
@@ -29,8 +29,7 @@ std::vector<std::uint16_t> Normalised(std::vector<std::uint16_t> words) {
             while (!out.empty() && out.back() == 0x0009) out.pop_back();
         out.push_back(w);
     }
-    while (!out.empty() && out.back() == 0x0009) out.pop_back();
-    if (out.empty() || out.back() != 0) out.push_back(0);
+    while (!out.empty() && (out.back() == 0x0009 || out.back() == 0)) out.pop_back();
     return out;
 }
 

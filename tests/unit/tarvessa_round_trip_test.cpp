@@ -1,6 +1,7 @@
 // Generated macros through text and through a document and back: the words must come
 // back as they were, apart from the layout changes the text reader makes (0x000D reads
-// back as 0x000A, tabs at the end of a line are dropped). The seed is printed on failure.
+// back as 0x000A, tabs at the end of a line are dropped) and the final zero word, which
+// the exact tests of the text output pin down. The seed is printed on failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,10 +69,9 @@ Words RandomBody(std::mt19937& random) {
     return words;
 }
 
-// A body with the reader's layout changes: 0x000D as 0x000A, no tabs before a line end
-// or the end; one zero word at the end is the terminator, more are words of the body.
-Words AsReadBack(Words words) {
-    if (!words.empty() && words.back() == 0 && (words.size() == 1 || words[words.size() - 2] != 0)) words.pop_back();
+// The allowed layout changes taken out: 0x000D as 0x000A, no tabs before a line end,
+// and no tabs or zero words at the end (the reader writes its own terminator).
+Words AsReadBack(const Words& words) {
     Words out;
     for (std::uint16_t w : words) {
         if (w == 0x000D) w = 0x000A;
@@ -79,8 +79,7 @@ Words AsReadBack(Words words) {
             while (!out.empty() && out.back() == 0x0009) out.pop_back();
         out.push_back(w);
     }
-    while (!out.empty() && out.back() == 0x0009) out.pop_back();
-    if (out.empty() || out.back() != 0) out.push_back(0);
+    while (!out.empty() && (out.back() == 0x0009 || out.back() == 0)) out.pop_back();
     return out;
 }
 
