@@ -67,6 +67,18 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
     std::size_t n = line.find_first_not_of(' ');
     result.leadingSpaces = n;
     std::string_view text = line.substr(n);
+    auto takeDescription = [&](std::size_t at, std::string_view keyword) {
+        result.kind = HeaderLineKind::Description;
+        result.keywordAt = n + at;
+        // The keyword and the two characters after it (a colon and a blank, say) go.
+        std::size_t cut = std::min(text.size(), at + keyword.size() + 2);
+        result.description = DescriptionFromHeader(text.substr(cut));
+        return result;
+    };
+    // A line that begins with the keyword is the description line even when the
+    // description speaks of a file ("Description    Saves the file").
+    for (std::string_view keyword : {kDescriptionKeyword, kBracedDescriptionKeyword})
+        if (text.substr(0, keyword.size()) == keyword) return takeDescription(0, keyword);
     // File and Action are found in any letter case ({Profile} holds "file").
     std::string folded(text);
     for (char& c : folded)
@@ -79,13 +91,7 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
     }
     for (std::string_view keyword : {kDescriptionKeyword, kBracedDescriptionKeyword}) {
         at = text.find(keyword);
-        if (at == std::string_view::npos) continue;
-        result.kind = HeaderLineKind::Description;
-        result.keywordAt = n + at;
-        // The keyword and the two characters after it (a colon and a blank, say) go.
-        std::size_t cut = std::min(text.size(), at + keyword.size() + 2);
-        result.description = DescriptionFromHeader(text.substr(cut));
-        return result;
+        if (at != std::string_view::npos) return takeDescription(at, keyword);
     }
     std::string_view trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);

@@ -63,6 +63,9 @@ TEST(TarvessaTextIn, WritesPrefixAndDescriptionFromTheTable) {
         {"Description Hello", std::string("ello\0", 5)},
         {"{DESCRIPTION}: \x01tab", std::string("\xC0\x07\x05\xC0tab\0", 8)},
         {"x", std::string("No Description\0", 15)},
+        // The converter's own description line, though it holds "file".
+        {"Description    Saves the file", std::string("Saves the file\0", 15)},
+        {"Action: Description of it", std::string("No Description\0", 15)},
     };
     for (const DescriptionCase& c : kCases) {
         SCOPED_TRACE(c.line);
