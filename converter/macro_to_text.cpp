@@ -299,11 +299,17 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         std::size_t length = std::string(kBreakOpen).size();
         while (k + 1 < pending.size() && length + line[k].text.size() <= kBreakAt) length += line[k++].text.size();
         if (k == 0) k = 1;
-        std::vector<Piece> head(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k));
-        std::vector<Piece> rest(pending.begin() + static_cast<std::ptrdiff_t>(k), pending.end());
-        head.push_back(marker(kBreakOpen));
+        std::vector<Piece> head;
         EncoderState headAfter;
-        FixLine(head, LineEnd::Break, headAfter);
+        for (;;) {
+            head.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k));
+            head.push_back(marker(kBreakOpen));
+            FixLine(head, LineEnd::Break, headAfter);
+            // The head's own fixes may lengthen it again: then it gives up a piece.
+            if (contentLength(head, LineEnd::Break) <= kMaxLine || k == 1) break;
+            --k;
+        }
+        std::vector<Piece> rest(pending.begin() + static_cast<std::ptrdiff_t>(k), pending.end());
         Emit(head, LineEnd::Break);
         reference_.SetState(headAfter);
         pending.clear();

@@ -128,3 +128,29 @@ TEST(TarvessaTextOut, AWordWithoutAnyFormIsReported) {
 
 }  // namespace
 }  // namespace quillkit::testing
+
+namespace quillkit::testing {
+namespace {
+
+TEST(TarvessaTextOut, LinesLengthenedByNumericFormsStayReadable) {
+    // Every "{" of "{Home}" typed as text takes the numeric form, which makes the line
+    // far longer than it was.
+    std::vector<std::uint16_t> words;
+    for (int i = 0; i < 120; ++i)
+        for (char c : std::string("{Home}")) words.push_back(static_cast<unsigned char>(c));
+    words.push_back(0);
+    TempDir dir;
+    dir.Write("L.WPM", MacroBuilder().Words(words).Bytes());
+    ASSERT_EQ(Tarvessa(dir, {"/iL.WPM", "/oL.TXT"}).status, 0);
+    std::string text = dir.Read("L.TXT");
+    for (std::size_t start = 0, end; start < text.size(); start = end + 2) {
+        end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        EXPECT_LE(end - start, 253u) << text.substr(start, end - start);
+    }
+    ASSERT_EQ(Tarvessa(dir, {"/iL.TXT", "/oBACK.WPM"}).status, 0);
+    EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")), words);
+}
+
+}  // namespace
+}  // namespace quillkit::testing
