@@ -103,13 +103,32 @@ TEST(TarvessaRun, CommandLineOverridesTheConfigurationFile) {
     EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: n\n");
 }
 
-TEST(TarvessaRun, MrqFileWinsOverTheDefaultMrs) {
+TEST(TarvessaRun, TheBuildNamesTheShippedTableByDefault) {
+    EXPECT_EQ(ReadFileBytes(std::string(QUILLKIT_BIN_DIR) + "/TARVESSA.CFG"), "/m" + ShippedMrs() + "\n");
+}
+
+TEST(TarvessaRun, AUsersOwnTableWinsOverTheDefault) {
     TempDir dir;
     dir.Write("names.mrq", MrqBuilder().Version(111).Counts(2, 0).Record("SETIT", 0xFC01).String());
-    dir.Write("in.txt", "{SETIT}");
-    ProgramResult r = Tarvessa(dir, {"/iin.txt", "/oout.wpm", "/anames"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(BodyWords(dir.Read("out.wpm")), (std::vector<std::uint16_t>{0xFC01, 0}));
+    dir.Write("own.mrs", MrsBuilder().Commands({"INVALID", "ZAP"}).String());
+    dir.Write("in.txt", "{ZAP}{SETIT}");
+    // The name the table lacks stays text, with a warning.
+    const std::vector<std::uint16_t> kZapAsText = {'{', 'Z', 'A', 'P', '}'};
+    const std::vector<std::uint16_t> kSetitAsText = {'{', 'S', 'E', 'T', 'I', 'T', '}'};
+    struct TableCase {
+        const char* option;
+        std::vector<std::uint16_t> words;
+    };
+    std::vector<TableCase> cases = {{"/anames", kZapAsText}, {"/mown", {0xFC01}}};
+    cases[0].words.push_back(0xFC01);
+    cases[1].words.insert(cases[1].words.end(), kSetitAsText.begin(), kSetitAsText.end());
+    for (TableCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        c.words.push_back(0);
+        ProgramResult r = Tarvessa(dir, {"/iin.txt", "/oout.wpm", c.option});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(BodyWords(dir.Read("out.wpm")), c.words);
+    }
 }
 
 TEST(TarvessaRun, FailuresLeaveAnEarlierOutputAsItWas) {
