@@ -1,6 +1,8 @@
 #include "common/safe_output.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,26 @@ TEST(SafeOutputTest, RefusesWhatCannotBeCreated) {
     EXPECT_FALSE(out.Create(dir / "sub"));
     EXPECT_FALSE(out.Create(dir / "missing/out.txt"));
     EXPECT_FALSE(out.Create(""));
+}
+
+TEST(SafeOutputTest, RefusesATargetTheUserMayNotWrite) {
+    TempDir dir;
+    dir.OpenToAll();
+    dir.Write("ro.txt", "keep");
+    chmod((dir / "ro.txt").c_str(), 0444);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As an ordinary user, whatever user runs the tests.
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        SafeOutput out;
+        _exit(CreateFile(dir / "ro.txt", out) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("ro.txt"), "keep");
 }
 
 TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
