@@ -1,0 +1,144 @@
+// The text notation of a macro body, in both directions. Decoding writes each word of a
+// body as text: characters as themselves, layout as spaces and line ends, keys, commands
+// and parameterised elements as their names in braces, other WordPerfect characters as
+// PC characters or in a numeric form. Encoding turns text tokens and brace tokens back
+// into words, with the state that carries from one token to the next (a comment waiting
+// for its tilde, the block comments, the tab that follows key 0x8010).
+//
+// Cutting a text file into lines and tokens is the reader's work; BraceTokenEnd is the
+// one rule of what a brace token is, shared by every reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/name_lookup.h"
+
+namespace quillkit {
+
+// The middle dot of the PC code page stands for a typed space unless the user picks
+// another character.
+inline constexpr std::uint8_t kDefaultSpaceChar = 0xFA;
+// A key or command name in braces holds at most 16 characters.
+inline constexpr std::size_t kMaxBraceName = 16;
+
+struct NotationSettings {
+    // The character that stands for a typed space (the word 0x0020). When it is the
+    // ordinary space, spaces in text are typed spaces; otherwise they are layout only.
+    std::uint8_t spaceChar = kDefaultSpaceChar;
+    // Extended characters that map to PC codes below 32 are written as {\n}.
+    bool lowAscii = false;
+};
+
+// ---- Decoding ----
+
+// The text of one body word. A line end (0x000A or 0x000D) is CR LF, a tab four spaces,
+// a typed space the space character, 0x0000 nothing. Keys and commands without a name,
+// and parameterised classes whose name is unknown, are "{Unknown}". A WordPerfect
+// character without a PC form is "{\\set,number}".
+std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names);
+
+// The numeric form "{\\" + class + "," + value + "}". For a word whose class and value
+// are both below 255 (HasNumericForm) it encodes back to the word in every state of the
+// encoder (a brace token is never dropped), so a writer can fall back on it when a
+// word's usual text would read back as another word. A class or value of 255 has no
+// numeric form: such a token goes to the name lookup.
+bool HasNumericForm(std::uint16_t word);
+std::string NumericWordText(std::uint16_t word);
+
+// ---- Brace tokens ----
+
+// Given a text and the index of a "{" in it: the index of the "}" that closes a brace
+// token there, or nothing. The "}" must come within the 17 characters after the "{" (so
+// the name is at most 16 characters) with no other "{" before it. "{}" is a brace token
+// with an empty name.
+std::optional<std::size_t> BraceTokenEnd(std::string_view text, std::size_t open);
+
+// A name split at its last space or hyphen: the prefix keeps the separator (cut to 16
+// characters), the suffix is what follows it. Nothing when there is no separator or
+// the suffix is longer than three characters.
+struct NameSuffixSplit {
+    std::string prefix;
+    std::string suffix;
+};
+std::optional<NameSuffixSplit> SplitNameSuffix(std::string_view name);
+
+// ---- Encoding ----
+
+// What carries from one token to the next during one run of the encoder.
+struct EncoderState {
+    bool inComment = false;       // after the comment command, until a "~" is encoded
+    bool blockCommentA = false;   // between {(*} and {*)}: text tokens are dropped
+    bool blockCommentB = false;   // between {/*} and {*/}: text tokens are dropped
+    bool tabFix = false;          // after key 0x8010, until the next text token
+    bool operator==(const EncoderState&) const = default;
+};
+
+// The encoder of one run. Copies are independent (the name table is shared, not
+// copied): a reader that wants to know what a piece of text would give, without
+// warnings and without changing its own state, encodes on a copy with warnings off.
+//
+// Warnings ("Code found in comment...", "Warning: {...} not recognized...") are written
+// as lines to the warning stream, standard output unless set otherwise. The two errors
+// of a bad suffix end the run through FatalError (a FatalStop a trial encode may catch).
+class NotationEncoder {
+public:
+    explicit NotationEncoder(const NameLookup& names, NotationSettings settings = {});
+
+    // A text token: dropped inside a block comment; otherwise, when the space character
+    // is not the ordinary space, runs of k spaces become ceil(k/4) tabs and the space
+    // character becomes a typed space; after key 0x8010 a tab among the first two
+    // characters becomes a NUL; then every character becomes one word (CR LF together
+    // one line-end word).
+    void EncodeText(std::string_view text, std::vector<std::uint16_t>& words);
+    // A brace token, given without its braces: a block-comment marker, the numeric forms
+    // {\\set,number} and {\n}, or a name (with a suffix for Var, Alt and the like). An
+    // unrecognised token is warned about and encoded as the text "{" + token + "}".
+    void EncodeBrace(std::string_view token, std::vector<std::uint16_t>& words);
+    // Cuts a piece of text into brace and text tokens by BraceTokenEnd and encodes them
+    // in order. For pieces such as one decoded word or a line already prepared.
+    void EncodeTokens(std::string_view text, std::vector<std::uint16_t>& words);
+
+    // The steps of a brace token, for readers whose brace tokens know fewer forms
+    // (a document has no numeric forms):
+    // "(*", "*)", "/*" and "*/" set and clear the block comments; true when the token
+    // was one of them.
+    bool ApplyBlockCommentMarker(std::string_view token);
+    // The word of a name: the whole name (its first 16 characters), else its prefix and
+    // suffix. Nothing when unrecognised. A bad number after Var or Key Macro, or more
+    // than one character after Alt and the like, ends the run.
+    std::optional<std::uint16_t> LookUpName(std::string_view token) const;
+    // Writes a recognised word with its side effects: key 0x8010 sets the tab fix, a code
+    // inside a comment is warned about, the comment command starts a comment.
+    void WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words);
+    // "Warning: {" + token + "} not recognized. Treating as text".
+    void WarnUnrecognised(std::string_view token);
+    // The characters of a text, one word each (the last step of EncodeText alone).
+    void EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words);
+
+    const EncoderState& State() const { return state_; }
+    void SetState(const EncoderState& state) { state_ = state; }
+    bool InBlockComment() const { return state_.blockCommentA || state_.blockCommentB; }
+    const NotationSettings& Settings() const { return settings_; }
+    const NameLookup& Names() const { return *names_; }
+
+    // The stream for warnings; nullptr means standard output (StdOut()).
+    void SetWarningStream(std::ostream* stream) { warningStream_ = stream; }
+    void SetWarningsEnabled(bool enabled) { warningsEnabled_ = enabled; }
+
+private:
+    void Warn(const std::string& line);
+
+    const NameLookup* names_;
+    NotationSettings settings_;
+    EncoderState state_;
+    std::ostream* warningStream_ = nullptr;
+    bool warningsEnabled_ = true;
+};
+
+}  // namespace quillkit

@@ -1,0 +1,132 @@
+#include "common/options.h"
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/binary_file.h"
+#include "common/code_page.h"
+#include "common/dos_names.h"
+
+namespace quillkit {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool NamesConfigFile(const std::string& parameter) {
+    return parameter.size() >= 2 && UpperAscii(parameter[1]) == 'C';
+}
+
+// The lines of a configuration file: LF or CR LF ends a line, and a Ctrl-Z ends the
+// text as it does in files written under DOS. A byte-order mark that an editor put in
+// front of the first line is no part of it.
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\x1A') break;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string ReadConfigBytes(const std::string& name) {
+    errno = 0;
+    std::optional<BinaryFile> file = OpenForRead(name);
+    if (!file) RuntimeErrorFromErrno();
+    std::string bytes;
+    char block[4096];
+    for (;;) {
+        std::size_t got = file->Read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
+    }
+    file->Close();
+    return bytes;
+}
+
+}  // namespace
+
+void OptionError(const std::string& text) { FatalError("Error in command line or CFG file: " + text); }
+
+void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
+
+std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
+    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
+    if (!IsSeparator(directory.back())) directory += '/';
+    std::string name = ResolveName(directory + table.configFileName);
+    for (const std::string& parameter : args)
+        if (NamesConfigFile(parameter)) name = parameter.substr(2);
+    return name;
+}
+
+void ReadConfigFile(const std::string& name, const OptionTable& table) {
+    if (name.empty() || !FileExists(name)) return;
+    for (std::string line : SplitLines(ReadConfigBytes(name))) {
+        TrimTrailing(line, ' ');
+        TrimLeading(line, ' ');
+        if (!line.empty()) ApplyOption(line, table);
+    }
+}
+
+void ApplyOption(const std::string& text, const OptionTable& table) {
+    if (text.size() < 2 || (text[0] != '/' && text[0] != '-')) OptionError(text);
+    Option option;
+    option.letter = UpperAscii(text[1]);
+    option.value = text.substr(2);
+    option.text = text;
+    if (option.letter == 'C') return;
+    if (table.letters.find(option.letter) == std::string::npos) OptionError(text);
+    if (table.handler) table.handler(option);
+}
+
+bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory) {
+    if (args.empty()) {
+        if (table.usage) table.usage();
+        return false;
+    }
+    ReadConfigFile(ConfigFileFor(args, table, configDirectory), table);
+    for (const std::string& parameter : args) ApplyOption(parameter, table);
+    return true;
+}
+
+std::uint8_t ParseSpaceChar(const std::string& text) {
+    std::string value = text.size() > 2 ? text.substr(2) : std::string();
+    // The value holds four characters at most; more (but trailing blanks) would be cut
+    // into another number, so "\1000" is refused instead of giving character 100.
+    if (value.size() > 4) {
+        if (value.find_first_not_of(' ', 4) != std::string::npos) OptionError(text);
+        value.resize(4);
+    }
+    if (value.empty()) return ' ';
+    if (value.size() == 1) return static_cast<std::uint8_t>(value[0]);
+    if (value[0] == '\\') {
+        long code = 0;
+        if (ParseDecimal(std::string_view(value).substr(1), code) && code <= 255)
+            return static_cast<std::uint8_t>(code);
+        OptionError(text);
+    }
+    // The dot typed on a UTF-8 terminal arrives as two bytes.
+    if (std::optional<std::string> cp437 = CommandLineToCp437(value); cp437 && cp437->size() == 1)
+        return static_cast<std::uint8_t>((*cp437)[0]);
+    OptionError(text);
+}
+
+std::string FileNameValue(const std::string& value, const std::string& defaultExtension, bool upperCase) {
+    std::string name = upperCase ? UpperFileName(value) : value;
+    return AddDefaultExtension(name, defaultExtension);
+}
+
+}  // namespace quillkit

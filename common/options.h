@@ -1,0 +1,74 @@
+// The switches of the converter and the cross-reference lister: one syntax for the
+// command line and for the lines of the tool's configuration file. An option is a "/" or
+// "-", a letter in either case and a value written directly after the letter. The
+// configuration file is read first, then the command line, so a later option overrides
+// an earlier one and the command line wins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/tool_frame.h"
+
+namespace quillkit {
+
+// One option as the tool's handler receives it.
+struct Option {
+    char letter = 0;     // upper-cased
+    std::string value;   // the option's text from its third character on
+    std::string text;    // the option as written, for messages
+};
+
+struct OptionTable {
+    // The configuration file looked for in the program's directory, whatever its case
+    // ("TARVESSA.CFG", "PELLOC.CFG").
+    std::string configFileName;
+    // The letters the tool takes, upper case. "C" is always taken: it names the
+    // configuration file, which is chosen before any option is applied, so applying it
+    // does nothing.
+    std::string letters;
+    // Called for every applied option whose letter is in the table (never for "C").
+    std::function<void(const Option&)> handler;
+    // Writes the usage text; called when the command line is empty.
+    std::function<void()> usage;
+};
+
+// Reads the configuration file and then the command line. With no parameters the usage
+// text is written and false is returned: the tool ends there. configDirectory names the
+// directory of the default configuration file; empty means the program's own directory.
+// A "/c" (or any parameter whose second character is C or c) names the configuration
+// file instead, as typed; the last one wins.
+bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
+
+// The configuration file that ReadOptions reads for these parameters.
+std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
+
+// Applies every non-empty line of a configuration file (trailing, then leading spaces
+// removed) as an option. A file that does not exist (or is no regular file) is passed
+// over; one that exists but cannot be read is a run-time error.
+void ReadConfigFile(const std::string& name, const OptionTable& table);
+
+// Checks the first character and the letter and hands the option to the handler;
+// anything else ends the run with "Error in command line or CFG file: " + the option.
+void ApplyOption(const std::string& text, const OptionTable& table);
+
+// Ends the run with "Error in command line or CFG file: " + the option as written;
+// handlers call it for values they refuse.
+[[noreturn]] void OptionError(const std::string& text);
+
+// The space character of "/s": nothing gives the ordinary space, one character is
+// itself, "\" and a decimal number 0..255 is the character with that code. A single
+// character typed in UTF-8 (on a UTF-8 command line) is taken as its code page 437 form.
+// Anything else, and any value longer than four characters, is the option error.
+std::uint8_t ParseSpaceChar(const std::string& text);
+
+// A file-name value: upper-cased (ASCII letters) when asked, and given the default
+// extension when its last component holds no period; an empty value stays empty.
+std::string FileNameValue(const std::string& value, const std::string& defaultExtension,
+                          bool upperCase = false);
+
+// Ends the run with "No " + what + " Name specified".
+[[noreturn]] void RequireName(const std::string& what);
+
+}  // namespace quillkit
