@@ -1,3 +1,4 @@
+#include "support/fatal_message.h"
 #include "assign/quellim.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 using quillkit::FatalStop;
 using quillkit::StreamCapture;
+using quillkit::testing::FatalMessageOf;
 using quillkit::testing::MacroBuilder;
 using quillkit::testing::TempDir;
 
@@ -24,15 +26,6 @@ std::map<int, std::string> Given(const Assignments& a) {
     for (int d = 0; d < 10; ++d)
         if (a.pending[static_cast<std::size_t>(d)]) given[d] = a.values[static_cast<std::size_t>(d)];
     return given;
-}
-
-std::string FatalOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const FatalStop& stop) {
-        return stop.message;
-    }
-    return "(no fatal error)";
 }
 
 TEST(QuellimTokens, TakesQuotedAndBlankSeparatedTokens) {
@@ -87,7 +80,7 @@ TEST(QuellimSwitches, ReadsTheValuesOfACommandFileLine) {
     }
     for (const char* bad : {"5x", "-x", "-", "x -0a", "-0a 5", "-0a -"}) {
         Assignments a;
-        EXPECT_EQ(FatalOf([&] { ReadSwitches(bad, a); }), "Command line error") << bad;
+        EXPECT_EQ(FatalMessageOf([&] { ReadSwitches(bad, a); }), "Command line error") << bad;
     }
 }
 
@@ -115,7 +108,7 @@ TEST(QuellimSwitches, TakesEachArgumentOfTheSingleFormAsOneToken) {
     for (const quillkit::Args& bad : {quillkit::Args{"MAC", "5x"}, quillkit::Args{"MAC", "-x"},
                                       quillkit::Args{"MAC", "-0a", "b"}}) {
         Assignments a;
-        EXPECT_EQ(FatalOf([&] { ReadSwitchArgs(bad, 1, a); }), "Command line error");
+        EXPECT_EQ(FatalMessageOf([&] { ReadSwitchArgs(bad, 1, a); }), "Command line error");
     }
 }
 
@@ -229,11 +222,11 @@ TEST(QuellimRun, ReportsAMissingBufferInBothForms) {
     NoBufferMachine machine;
     {
         StreamCapture capture;
-        EXPECT_EQ(FatalOf([&] { assign::Run({dir / "A", "-0x"}); }), "Insufficient memory");
+        EXPECT_EQ(FatalMessageOf([&] { assign::Run({dir / "A", "-0x"}); }), "Insufficient memory");
     }
     StreamCapture capture;
     int status = -1;
-    EXPECT_EQ(FatalOf([&] { status = assign::Run({"@" + (dir / "jobs")}); }), "(no fatal error)");
+    EXPECT_EQ(FatalMessageOf([&] { status = assign::Run({"@" + (dir / "jobs")}); }), "(no fatal error)");
     EXPECT_EQ(status, 1);
     const std::string report = "\n" + line + "\n  Insufficient memory for " + (dir / "A.wpm") + "\nDONE\n";
     EXPECT_NE(capture.StdOut().find(report), std::string::npos) << capture.StdOut();
