@@ -75,8 +75,11 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
                   std::to_string(rows) + ")";
         return nullptr;
     }
-    bool mono = forceMono || !has_colors() || COLORS < 8;
-    if (!mono) start_color();
+    bool mono = forceMono || !has_colors();
+    if (!mono) {
+        start_color();
+        mono = COLORS < 8 || COLOR_PAIRS < 2;
+    }
     raw();
     noecho();
     nonl();

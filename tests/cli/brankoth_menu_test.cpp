@@ -1,0 +1,133 @@
+// Brankoth in a real terminal: the title window, the main menu, the help line, the keys
+// that end the program and the monochrome form.
+#include <gtest/gtest.h>
+
+#include "support/test_files.h"
+#include "support/tmux_driver.h"
+
+namespace quillkit::testing {
+namespace {
+
+// The screen after the start, rows 1 to 25, trailing blanks removed.
+const std::vector<std::string> kStartScreen = {
+    "╔════════ Brankoth Version 1.1 ═════════╗",
+    "║(C) 2026 The Quillkit Project          ║",
+    "║  The Quillkit Project                 ║",
+    "║  12 Tilde Row                         ║",
+    "║  Inkwell, IN 46000                    ║",
+    "║  Made for macro writers        ╒═══════════╕",
+    "╚════════════════════════════════│Quellim    │",
+    "                                 │Tarvessa   │",
+    "                                 │Dunmorex   │",
+    "                                 │Sporrald   │",
+    "                                 │Frelnick   │",
+    "                                 │Glimmar    │",
+    "                                 │Pelloc     │",
+    "                                 │Clone      │",
+    "                                 │Read Docs  │",
+    "                                 │DOS Shell  │",
+    "                                 │Quit       │",
+    "                                 ╘═══════════╛",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "                         Change assignments in a macro",
+    "",
+};
+
+std::vector<std::string> Brankoth(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> command = {ProgramFile("brankoth")};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+TEST(BrankothMenu, StartsWithTheTitleTheElevenItemsAndTheHelpLine) {
+    TmuxSession session(Brankoth());
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    EXPECT_EQ(session.Lines(), kStartScreen);
+}
+
+TEST(BrankothMenu, TheHelpLineFollowsTheHighlight) {
+    TmuxSession session(Brankoth());
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    struct Step {
+        std::vector<std::string> keys;
+        std::string help;
+    };
+    const Step kSteps[] = {
+        {{"Down"}, "Macro to Text/Text to Macro"},
+        {{"Down", "Down"}, "Compress macros"},
+        {{"Up"}, "What files does a macro need?"},
+        {{"Home", "Up"}, "Exit (F7)"},
+        {{"Up"}, "Go to DOS"},
+        {{"Down", "Down"}, "Change assignments in a macro"},
+    };
+    for (const Step& step : kSteps) {
+        session.SendKeys(step.keys);
+        std::string expected = std::string((80 - step.help.size()) / 2, ' ') + step.help;
+        ASSERT_TRUE(session.WaitFor(step.help)) << session.Text();
+        EXPECT_EQ(session.Lines().at(23), expected);
+    }
+}
+
+TEST(BrankothMenu, ASelectionLetterChoosesItsItem) {
+    TmuxSession session(Brankoth());
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    // A tool item chosen by its letter does nothing visible yet; the menu comes back
+    // with the highlight on that item.
+    session.SendKeys({"x"});
+    ASSERT_TRUE(session.WaitFor("What files does a macro need?")) << session.Text();
+    session.SendKeys({"P"});
+    ASSERT_TRUE(session.WaitFor("Cross reference listing of a macro")) << session.Text();
+    std::vector<std::string> lines = session.Lines();
+    lines[23] = kStartScreen[23];
+    EXPECT_EQ(lines, kStartScreen);
+    session.SendKeys({"q"});
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(BrankothMenu, EscF7AndQuitEndTheProgramWithStatusZero) {
+    for (const char* key : {"Escape", "F7", "q", "Q"}) {
+        SCOPED_TRACE(key);
+        TmuxSession session(Brankoth());
+        ASSERT_TRUE(session.WaitFor("Brankoth Version 1.1")) << session.Text();
+        session.SendKeys({key});
+        EXPECT_EQ(session.WaitForExit(), 0);
+        EXPECT_EQ(session.Text().find("Brankoth Version"), std::string::npos) << session.Text();
+    }
+}
+
+TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
+    TmuxSession colour(Brankoth());
+    ASSERT_TRUE(colour.WaitFor("Change assignments in a macro")) << colour.Text();
+    EXPECT_NE(colour.Text(true).find("[44m"), std::string::npos) << "the colour form has a blue background";
+
+    for (const char* form : {"/M", "-m", "/Mono"}) {
+        SCOPED_TRACE(form);
+        TmuxSession mono(Brankoth({form}));
+        ASSERT_TRUE(mono.WaitFor("Change assignments in a macro")) << mono.Text();
+        EXPECT_EQ(mono.Lines(), kStartScreen);
+        std::string escapes = mono.Text(true);
+        for (const char* colourCode : {"[44m", "[41m", "[33m", "[36m", "[37m"}) {
+            EXPECT_EQ(escapes.find(colourCode), std::string::npos) << colourCode;
+        }
+        EXPECT_NE(escapes.find("[7m"), std::string::npos) << "the highlighted item is in reverse video";
+    }
+}
+
+TEST(BrankothMenu, ATerminalSmallerThan80By25IsRefused) {
+    TmuxOptions options;
+    options.width = 79;
+    options.height = 25;
+    TmuxSession session({"sh", "-c", ProgramFile("brankoth") + " 2>&1; sleep 30"}, options);
+    ASSERT_TRUE(session.WaitFor("at least 80 x 25")) << session.Text();
+    TmuxOptions low;
+    low.height = 24;
+    TmuxSession lowSession(Brankoth(), low);
+    EXPECT_EQ(lowSession.WaitForExit(), 1);
+}
+
+}  // namespace
+}  // namespace quillkit::testing
