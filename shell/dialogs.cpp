@@ -86,6 +86,21 @@ bool ConfirmOverwrite(Desktop& desk, const std::string& name) {
     }
 }
 
+std::unique_ptr<kit::EntryScreen> OpenParameterScreen(Desktop& desk, kit::Rect interior, const std::string& title) {
+    int error = 0;
+    auto entry = kit::EntryScreen::Create(desk.screen, interior, error);
+    if (!entry) return nullptr;
+    entry->TheWindow().SetHeader(title);
+    entry->TheWindow().SetFooter(kParameterKeys);
+    entry->SetDelimiters(desk.screen.Mono());
+    kit::CommandTable& keys = entry->Commands();
+    keys.Bind(kit::Key::F7, kit::Command::Accept);
+    keys.Bind(kit::Key::F9, kit::Command::Execute);
+    keys.Bind(kit::Key::F5, kit::Command::PickFile);
+    keys.Bind(kit::Key::F1, kit::Command::Help);
+    return entry;
+}
+
 std::string PickMask(const std::string& value, const std::string& extension, const std::string& startDirectory) {
     char last = value.empty() ? '\0' : value.back();
     if (last == ':' || last == '\\' || last == '/') return value + "*." + extension;

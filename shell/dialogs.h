@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/desktop.h"
+#include "shell/kit/entry_screen.h"
 
 namespace shell {
 
@@ -26,6 +27,16 @@ bool ConfirmOverwrite(Desktop& desk, const std::string& name);
 // nothing is chosen. A chosen name longer than the field can hold is given relative to
 // the current directory when that fits, else refused with the bell.
 void PickFile(Desktop& desk, std::string& value, const std::string& extension, std::size_t capacity = 79);
+
+// Opens a parameter screen's entry window and gives it what every parameter screen has:
+// the keys F7 (accept all), F9 (execute), F5 (pick a file) and F1 (read the manual), the
+// title in the top border, the key line in the bottom border, "[" "]" around the fields
+// on a monochrome display and the shell's upper-case option off. Nothing when the
+// window cannot be opened; the caller then shows "Failure.  Insufficient memory?".
+std::unique_ptr<kit::EntryScreen> OpenParameterScreen(Desktop& desk, kit::Rect interior, const std::string& title);
+
+// The line in the bottom border of every parameter screen.
+inline constexpr const char* kParameterKeys = " f1=help, f7=accept all f9=execute ";
 
 // The mask the pick starts with.
 std::string PickMask(const std::string& value, const std::string& extension, const std::string& startDirectory);

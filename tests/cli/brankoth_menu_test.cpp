@@ -1,5 +1,7 @@
 // Brankoth in a real terminal: the title window, the main menu, the help line, the keys
 // that end the program and the monochrome form.
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "support/test_files.h"
@@ -99,10 +101,15 @@ TEST(BrankothMenu, EscF7AndQuitEndTheProgramWithStatusZero) {
     }
 }
 
+// True when the captured screen sets a foreground or background colour anywhere.
+bool SetsColours(const std::string& escapes, const char* which) {
+    return std::regex_search(escapes, std::regex(std::string("\x1b\\[([0-9]+;)*") + which + "m"));
+}
+
 TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
     TmuxSession colour(Brankoth());
     ASSERT_TRUE(colour.WaitFor("Change assignments in a macro")) << colour.Text();
-    EXPECT_NE(colour.Text(true).find("[44m"), std::string::npos) << "the colour form has a blue background";
+    EXPECT_TRUE(SetsColours(colour.Text(true), "44")) << "the colour form has a blue background";
 
     for (const char* form : {"/M", "-m", "/Mono"}) {
         SCOPED_TRACE(form);
@@ -110,9 +117,7 @@ TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
         ASSERT_TRUE(mono.WaitFor("Change assignments in a macro")) << mono.Text();
         EXPECT_EQ(mono.Lines(), kStartScreen);
         std::string escapes = mono.Text(true);
-        for (const char* colourCode : {"[44m", "[41m", "[33m", "[36m", "[37m"}) {
-            EXPECT_EQ(escapes.find(colourCode), std::string::npos) << colourCode;
-        }
+        EXPECT_FALSE(SetsColours(escapes, "(3|4)[0-7]")) << escapes;
         EXPECT_NE(escapes.find("[7m"), std::string::npos) << "the highlighted item is in reverse video";
     }
 }

@@ -302,6 +302,26 @@ TEST(LocateTool, NamesTheProgramItCannotFind) {
     EXPECT_EQ(Rows(f.screen.Snapshots()[0])[10], BoxRow("║", Inside(" Unable to find pelloc"), "║"));
 }
 
+TEST(OpenParameterScreen, FramesTheScreenWithItsTitleAndKeysAndBindsF1F5F7F9) {
+    DeskFixture f(true);
+    auto entry = OpenParameterScreen(f.desk, kit::Rect{18, 8, 62, 20}, "Dunmorex Parameters");
+    ASSERT_TRUE(entry);
+    std::string value = "CON";
+    entry->AddText({"Output To", 6, 2, 6, 15}, 30, 79,
+                   {[&] { return value; }, [&](const std::string& s) { value = s; }});
+    f.screen.Script({Key::Of(Key::F5), Key::Of(Key::F1), Key::Of(Key::Esc), Key::Of(Key::F9), Key::Of(Key::F7)});
+    for (kit::Command expected : {kit::Command::PickFile, kit::Command::Help, kit::Command::Quit,
+                                  kit::Command::Execute, kit::Command::Accept}) {
+        EXPECT_EQ(entry->Process(), expected);
+    }
+    std::vector<std::string> rows = Rows(f.screen.Snapshots()[0]);
+    EXPECT_NE(rows[6].find("Dunmorex Parameters"), std::string::npos);
+    EXPECT_NE(rows[20].find(" f1=help, f7=accept all f9=execute "), std::string::npos);
+    EXPECT_NE(rows[12].find("[CON"), std::string::npos) << "delimiters on a monochrome display";
+    entry.reset();
+    EXPECT_EQ(Rows(f.screen.Text())[6], std::string(80, '.'));
+}
+
 TEST(MainMenu, ElevenItemsWithDifferentSelectionLetters) {
     std::string letters;
     for (const MainMenuItem& item : kMainMenu) {
