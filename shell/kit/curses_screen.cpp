@@ -65,6 +65,14 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
         return nullptr;
     }
     set_term(terminal->screen);
+    // A terminal that cannot put the cursor anywhere cannot show windows.
+    const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<const char*>(-1)) {
+        endwin();
+        delscreen(terminal->screen);
+        message = "Brankoth cannot use this terminal (check TERM)";
+        return nullptr;
+    }
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     if (cols < minWidth || rows < minHeight) {

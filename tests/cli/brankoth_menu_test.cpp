@@ -122,16 +122,32 @@ TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
     }
 }
 
-TEST(BrankothMenu, ATerminalSmallerThan80By25IsRefused) {
-    TmuxOptions options;
-    options.width = 79;
-    options.height = 25;
-    TmuxSession session({"sh", "-c", ProgramFile("brankoth") + " 2>&1; sleep 30"}, options);
-    ASSERT_TRUE(session.WaitFor("at least 80 x 25")) << session.Text();
-    TmuxOptions low;
-    low.height = 24;
-    TmuxSession lowSession(Brankoth(), low);
-    EXPECT_EQ(lowSession.WaitForExit(), 1);
+TEST(BrankothMenu, ATerminalTooSmallOrWithoutCursorAddressingIsRefused) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::string term;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {"79 columns", 79, 25, "", "Brankoth needs a screen of at least 80 x 25 characters (this one has 79 x 25)"},
+        {"24 rows", 120, 24, "", "Brankoth needs a screen of at least 80 x 25 characters (this one has 120 x 24)"},
+        {"a dumb terminal", 80, 25, "dumb", "Brankoth cannot use this terminal (check TERM)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TmuxOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        // The pane of a program that has ended may lose its last output, so a shell
+        // around it shows the status and stays.
+        std::string setTerm = c.term.empty() ? "" : "TERM=" + c.term + " ";
+        TmuxSession session({"sh", "-c", setTerm + ProgramFile("brankoth") + "; echo \"status $?\"; sleep 60"}, options);
+        ASSERT_TRUE(session.WaitFor("status ")) << session.Text();
+        std::vector<std::string> lines = session.Lines();
+        EXPECT_EQ(lines.at(0), c.message);
+        EXPECT_EQ(lines.at(1), "status 1");
+    }
 }
 
 }  // namespace
