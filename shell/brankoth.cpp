@@ -132,12 +132,15 @@ int Run(const quillkit::Args& args) {
     std::string message;
     auto screen = kit::CursesScreen::Open(mono, kMinWidth, kMinHeight, message);
     if (!screen) quillkit::FatalError(message);
-    kit::Screen* shown = screen.get();
-    SetTerminalHandOver([shown] { shown->Suspend(); }, [shown] { shown->Resume(); });
+    // Children get the terminal from this screen for as long as it exists.
+    struct HandOver {
+        explicit HandOver(kit::Screen* screen) {
+            SetTerminalHandOver([screen] { screen->Suspend(); }, [screen] { screen->Resume(); });
+        }
+        ~HandOver() { SetTerminalHandOver(nullptr, nullptr); }
+    } handOver(screen.get());
     Desktop desk{*screen, CurrentDirectory(), RunCommand, quillkit::ProgramPath()};
-    int status = RunShell(desk);
-    SetTerminalHandOver(nullptr, nullptr);
-    return status;
+    return RunShell(desk);
 }
 
 }  // namespace shell

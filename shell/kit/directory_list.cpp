@@ -86,9 +86,9 @@ std::optional<std::string> DirectoryList::Pick(const std::string& mask,
     std::size_t rows = static_cast<std::size_t>(window_->Height());
     for (;;) {
         std::string header = " " + directory + (directory.back() == '/' ? "" : "/") + pattern + " ";
-        if (header.size() > static_cast<std::size_t>(window_->Width())) {
-            header = " ..." + header.substr(header.size() - static_cast<std::size_t>(window_->Width()) + 4);
-        }
+        // A long directory keeps its end, with a frame character left at each side.
+        std::size_t room = static_cast<std::size_t>(window_->Width() - 2);
+        if (header.size() > room) header = " ..." + header.substr(header.size() - room + 4);
         window_->SetHeader(header);
         window_->DrawFrame();
         if (current < top) top = current;
