@@ -90,6 +90,19 @@ TEST(BrankothMenu, ASelectionLetterChoosesItsItem) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+TEST(BrankothMenu, AResizedTerminalIsDrawnAgain) {
+    TmuxSession session(Brankoth());
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    // Shrinking loses the cells outside; growing back must bring all of them again.
+    session.Resize(60, 15);
+    session.SendKeys({"Down"});
+    ASSERT_TRUE(session.WaitForGone("Change assignments in a macro")) << session.Text();
+    session.Resize(80, 25);
+    session.SendKeys({"Up"});
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    EXPECT_EQ(session.Lines(), kStartScreen);
+}
+
 TEST(BrankothMenu, EscF7AndQuitEndTheProgramWithStatusZero) {
     for (const char* key : {"Escape", "F7", "q", "Q"}) {
         SCOPED_TRACE(key);

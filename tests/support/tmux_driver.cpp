@@ -87,6 +87,10 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
     Tmux(args);
 }
 
+void TmuxSession::Resize(int width, int height) {
+    Tmux({"resize-window", "-t", "q", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
 std::vector<std::string> TmuxSession::Lines(bool withEscapes) const {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", "q"};
     if (withEscapes) args.push_back("-e");

@@ -30,6 +30,7 @@ public:
 
     // Keys by tmux's names ("Escape", "F7", "Down", "q").
     void SendKeys(const std::vector<std::string>& keys);
+    void Resize(int width, int height);
     // The screen, one string per row, trailing blanks removed; with escapes, the
     // attributes too.
     std::vector<std::string> Lines(bool withEscapes = false) const;

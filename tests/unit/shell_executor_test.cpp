@@ -2,6 +2,7 @@
 // of a file name can make anything else run, the order of the user routine's calls, and
 // the error number of a program that cannot be started.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,20 @@ TEST_F(RunCommandTest, AProgramThatCannotBeStartedGivesItsErrorNumber) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(RunCommand(c.command, c.processor, nullptr, ""), c.result);
     }
+}
+
+TEST_F(RunCommandTest, TheShellIgnoresInterruptsWhileTheChildRunsAndTheChildGetsThem) {
+    // The child interrupts the shell, then itself: the shell lives on, the child does not
+    // reach its last line.
+    Script("interrupter", "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nkill -INT $$\necho not interrupted\n");
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    auto [result, screen] = Run(dir_ / "interrupter");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(screen, "");
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the shell's own handling is back";
 }
 
 TEST(CommandProcessor, IsComspecElseShellElseBinSh) {
