@@ -1,5 +1,7 @@
 // The window kit on a screen in memory: windows put back what they covered, the menu's
 // letters and help hook, and the entry screen's fields, hooks, protection and keys.
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 #include "shell/kit/entry_screen.h"
@@ -143,6 +145,20 @@ TEST(EntryScreen, HoldsNoMoreThanTheMaximumAndSkipsProtectedFields) {
     EXPECT_EQ(f.entry->Process(), Command::Quit) << "the next call goes on in the same field";
     EXPECT_EQ(f.log.back(), "before 4");
     EXPECT_EQ(f.screen.At(24, 6).attr, Colors().protectedField.color);
+}
+
+TEST(EntryScreen, AFieldHoldsTheBytesTypedAndItsCapacityCountsBytes) {
+    std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    Form f;
+    f.name = "";
+    f.screen.Script({Key::Typed("é"), Key::Typed("ü"), Key::Typed("x"), Key::Typed("€"), Key::Typed("ß"),
+                     Key::Of(Key::Left), Key::Of(Key::Backspace), Key::Of(Key::F7)});
+    EXPECT_EQ(f.entry->Process(), Command::Accept);
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+    // é ü x € take 2 + 2 + 1 + 3 = 8 bytes: ß is refused; Backspace takes x as a whole.
+    EXPECT_EQ(f.name, "éü€");
+    EXPECT_EQ(f.screen.Bells(), 1);
 }
 
 TEST(EntryScreen, ShowsFieldsBetweenBracketsInMonochrome) {
