@@ -1,6 +1,7 @@
 // Brankoth in a real terminal: the title window, the main menu, the help line, the keys
 // that end the program and the monochrome form.
-#include <regex>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -114,15 +115,26 @@ TEST(BrankothMenu, EscF7AndQuitEndTheProgramWithStatusZero) {
     }
 }
 
-// True when the captured screen sets a foreground or background colour anywhere.
-bool SetsColours(const std::string& escapes, const char* which) {
-    return std::regex_search(escapes, std::regex(std::string("\x1b\\[([0-9]+;)*") + which + "m"));
+// The colour numbers (30-37 foreground, 40-47 background) that the captured screen's
+// attribute sequences set.
+std::set<int> ColoursSet(const std::string& escapes) {
+    std::set<int> colours;
+    for (std::size_t at = escapes.find("\x1b["); at != std::string::npos; at = escapes.find("\x1b[", at + 1)) {
+        std::size_t end = escapes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || escapes[end] != 'm') continue;
+        std::istringstream params(escapes.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(params, p, ';');) {
+            int n = p.empty() ? 0 : std::stoi(p);
+            if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) colours.insert(n);
+        }
+    }
+    return colours;
 }
 
 TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
     TmuxSession colour(Brankoth());
     ASSERT_TRUE(colour.WaitFor("Change assignments in a macro")) << colour.Text();
-    EXPECT_TRUE(SetsColours(colour.Text(true), "44")) << "the colour form has a blue background";
+    EXPECT_TRUE(ColoursSet(colour.Text(true)).count(44)) << "the colour form has a blue background";
 
     for (const char* form : {"/M", "-m", "/Mono"}) {
         SCOPED_TRACE(form);
@@ -130,7 +142,7 @@ TEST(BrankothMenu, TheMonochromeSwitchDrawsWithoutColours) {
         ASSERT_TRUE(mono.WaitFor("Change assignments in a macro")) << mono.Text();
         EXPECT_EQ(mono.Lines(), kStartScreen);
         std::string escapes = mono.Text(true);
-        EXPECT_FALSE(SetsColours(escapes, "(3|4)[0-7]")) << escapes;
+        EXPECT_EQ(ColoursSet(escapes), std::set<int>{}) << escapes;
         EXPECT_NE(escapes.find("[7m"), std::string::npos) << "the highlighted item is in reverse video";
     }
 }
