@@ -68,6 +68,10 @@ TEST(BrankothClone, AProgramFileTheUserMayNotReplaceIsNotCloned) {
     std::string locked = dir / "locked";
     mkdir(locked.c_str(), 0755);
     std::string copy = CopyProgram(locked);
+    // Neither the file nor its directory may be written by the user who runs it: an
+    // unprivileged user when the tests run as root, else the tester.
+    chmod(copy.c_str(), 0555);
+    chmod(locked.c_str(), 0555);
     std::string before = ReadFileBytes(copy);
     TmuxOptions options;
     options.unprivileged = true;
