@@ -1,9 +1,5 @@
 #include "shell/dialogs.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "common/dos_names.h"
 #include "shell/kit/directory_list.h"
 #include "shell/kit/entry_screen.h"
@@ -32,13 +28,6 @@ std::optional<std::string> FieldName(const std::string& full, std::size_t capaci
 }
 
 }  // namespace
-
-std::string CurrentDirectory() {
-    char buffer[PATH_MAX];
-    std::string dir = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
-}
 
 void Beep(Desktop& desk) { desk.screen.Bell(); }
 

@@ -48,7 +48,7 @@ private:
     std::string tmux_;
 };
 
-// True when tmux can be found; the tests that need it fail plainly otherwise.
+// The tmux program on the PATH, or "" (a session then fails plainly).
 std::string TmuxProgram();
 
 }  // namespace quillkit::testing
