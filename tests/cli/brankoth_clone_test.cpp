@@ -25,6 +25,8 @@ std::string CloneFromTheMenu(TmuxSession& session, const std::string& message) {
     EXPECT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
     session.SendKeys({"l"});
     EXPECT_TRUE(session.WaitFor(message)) << session.Text();
+    // The box is drawn from the top: its last text row shows it is all there.
+    EXPECT_TRUE(session.WaitFor("Press Any Key to Continue...")) << session.Text();
     return session.Lines().at(10);
 }
 
