@@ -40,7 +40,8 @@ std::optional<std::string> FindTool(const std::string& program, const std::strin
 
 std::optional<std::string> LocateTool(Desktop& desk, const std::string& program) {
     const char* path = std::getenv("PATH");
-    std::string own = desk.programFile.empty() ? quillkit::ProgramDirectory() : quillkit::DirectoryPart(desk.programFile);
+    std::string own =
+        desk.programFile.empty() ? quillkit::ProgramDirectory() : quillkit::DirectoryPart(desk.programFile);
     std::optional<std::string> found = FindTool(program, own, path ? path : "");
     if (!found) ShowMessage(desk, "Unable to find " + program);
     return found;

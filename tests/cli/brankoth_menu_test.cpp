@@ -167,7 +167,8 @@ TEST(BrankothMenu, ATerminalTooSmallOrWithoutCursorAddressingIsRefused) {
         // The pane of a program that has ended may lose its last output, so a shell
         // around it shows the status and stays.
         std::string setTerm = c.term.empty() ? "" : "TERM=" + c.term + " ";
-        TmuxSession session({"sh", "-c", setTerm + ProgramFile("brankoth") + "; echo \"status $?\"; sleep 60"}, options);
+        std::string command = setTerm + ProgramFile("brankoth") + "; echo \"status $?\"; sleep 60";
+        TmuxSession session({"sh", "-c", command}, options);
         ASSERT_TRUE(session.WaitFor("status ")) << session.Text();
         std::vector<std::string> lines = session.Lines();
         EXPECT_EQ(lines.at(0), c.message);

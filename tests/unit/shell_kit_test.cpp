@@ -24,7 +24,8 @@ TEST(Window, PutsBackWhatItCoveredEvenWhenWindowsOverlap) {
     second->Draw();
     EXPECT_EQ(screen.At(19, 7).ch, U'╔');
     EXPECT_EQ(screen.At(39, 9).ch, U'┌');
-    EXPECT_EQ(screen.RowText(7).substr(0, 18 + 3 + 12 * 3), std::string(18, '.') + "╔" + std::string("════════════") );
+    // The header is centred in the top border: 12 frame characters, then " First ".
+    EXPECT_EQ(screen.RowText(7).substr(18, 3 * 13 + 7), "╔════════════ First ");
     second->Erase();
     first->Erase();
     EXPECT_EQ(screen.Text(), before);
