@@ -113,7 +113,10 @@ int RunChild(const std::string& program, const SplitCommand& split) {
         // The printer is the system's lp, reading what the tool writes.
         std::optional<std::string> lp = FindOnPath("lp", PathVariable());
         if (!lp) result = ENOENT;
-        else if (pipe2(pipeEnds, O_CLOEXEC) != 0) result = errno;
+        else if (pipe(pipeEnds) != 0) result = errno;
+        for (int end : pipeEnds) {
+            if (end >= 0) fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
         if (result == 0) {
             posix_spawn_file_actions_t lpActions;
             posix_spawn_file_actions_init(&lpActions);
@@ -222,9 +225,13 @@ int AvailableKilobytes() {
             if (fields >> kilobytes) return kilobytes > INT_MAX ? INT_MAX : static_cast<int>(kilobytes);
         }
     }
+#ifdef _SC_AVPHYS_PAGES
     long long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
     long long kilobytes = pages > 0 && size > 0 ? pages * (size / 1024) : 0;
     return kilobytes > INT_MAX ? INT_MAX : static_cast<int>(kilobytes);
+#else
+    return 0;
+#endif
 }
 
 std::int16_t RunCommand(const std::string& command, bool useCommandProcessor, const UserRoutine& user,

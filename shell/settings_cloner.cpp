@@ -38,8 +38,13 @@ std::unique_ptr<SettingsCloner> SettingsCloner::Open(const std::string& name, Da
     // A program file the user may not write is one the user may not replace either.
     if (access(name.c_str(), W_OK) != 0) return nullptr;
     cloner->size_ = static_cast<std::uint64_t>(st.st_size);
+#ifdef __APPLE__
+    cloner->times_[0] = st.st_atimespec;
+    cloner->times_[1] = st.st_mtimespec;
+#else
     cloner->times_[0] = st.st_atim;
     cloner->times_[1] = st.st_mtim;
+#endif
 
     std::string directory = quillkit::DirectoryPart(name);
     std::string pattern = directory + "." + quillkit::BaseName(name) + ".clone-XXXXXX";

@@ -110,7 +110,7 @@ TEST(SettingsCloner, KeepsTheDateWhenAskedTo) {
     EXPECT_EQ(cloner->TakeError(), 0);
     struct stat st;
     ASSERT_EQ(stat((dir / "prog").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtime, 1000000000);
 }
 
 // Clone on a copy of the real program file, with values changed in memory.
