@@ -91,6 +91,18 @@ TEST(BrankothMenu, ASelectionLetterChoosesItsItem) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+TEST(BrankothMenu, WithoutAUtf8LocaleFramesUseTheTerminalsLineDrawingSet) {
+    TmuxOptions options;
+    options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+    TmuxSession session(Brankoth(), options);
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    // tmux keeps line-drawing cells as the letters of that set: l q k x m j.
+    std::vector<std::string> lines = session.Lines();
+    EXPECT_EQ(lines.at(0), "lqqqqqqqq Brankoth Version 1.1 qqqqqqqqqk");
+    EXPECT_EQ(lines.at(7), "                                 xTarvessa   x");
+    EXPECT_EQ(lines.at(17), "                                 mqqqqqqqqqqqj");
+}
+
 TEST(BrankothMenu, AResizedTerminalIsDrawnAgain) {
     TmuxSession session(Brankoth());
     ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
