@@ -61,6 +61,8 @@ void RunTool(Desktop& desk, const CommandLine& line) {
             case PauseAfterRun:
                 screen.TextOut("Press Any Key to Continue...", screen.Pick(kMainText));
                 screen.ReadKey();
+                // The terminal keeps what the tool wrote: the next run starts on a new line.
+                if (screen.Suspended()) screen.TextOut("\r\n", screen.Pick(kMainText));
                 break;
             case RestoreScreen: screen.Restore(screen.Whole(), saved); break;
         }

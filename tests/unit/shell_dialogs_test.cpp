@@ -284,7 +284,7 @@ TEST(RunTool, RunsARealToolWithTheTerminalHandedOver) {
     RunTool(f.desk, CommandLine(dir / "tool" + " \"a b\" c"));
     SetTerminalHandOver(nullptr, nullptr);
     EXPECT_EQ(dir.Read("ran"), "a b c\n");
-    EXPECT_EQ(f.screen.TerminalText(), "Press Any Key to Continue...");
+    EXPECT_EQ(f.screen.TerminalText(), "Press Any Key to Continue...\r\n");
     EXPECT_EQ(f.screen.KeysLeft(), 0u);
     EXPECT_FALSE(f.screen.Suspended());
     EXPECT_EQ(f.screen.Text(), before);
