@@ -1,5 +1,7 @@
 #include "common/macro_word.h"
 
+#include "common/code_page.h"
+
 namespace quillkit {
 
 ArgumentRole RoleOfCommand(std::uint8_t value) {
@@ -31,12 +33,40 @@ std::size_t SkipComment(const std::vector<std::uint16_t>& body, std::size_t afte
     return body.size();
 }
 
+std::size_t SkipLayoutAndComments(const std::vector<std::uint16_t>& body, std::size_t from) {
+    std::size_t i = from;
+    while (i < body.size()) {
+        if (IsLayoutWord(body[i])) {
+            ++i;
+        } else if (body[i] == kCommentWord) {
+            i = SkipComment(body, i + 1);
+        } else {
+            return i;
+        }
+    }
+    return body.size();
+}
+
+bool TildeFollows(const std::vector<std::uint16_t>& body, std::size_t from) {
+    std::size_t i = SkipLayoutAndComments(body, from);
+    return i < body.size() && body[i] == kTildeWord;
+}
+
 void TerminateBody(std::vector<std::uint16_t>& body) {
     if (body.empty() || body.back() != kNoKeystrokeWord) body.push_back(kNoKeystrokeWord);
 }
 
 bool NeedsTerminator(std::uint16_t lastTwoBytes, std::uint64_t bytesWritten) {
     return bytesWritten < 2 || lastTwoBytes != 0;
+}
+
+std::optional<std::uint16_t> BuildNumericParamWord(std::uint16_t baseWord, unsigned long number) {
+    if (number > 0xFF) return std::nullopt;
+    return BuildParamWord(baseWord, static_cast<unsigned>(number));
+}
+
+std::uint16_t BuildCharParamWord(std::uint16_t baseWord, std::uint8_t character) {
+    return BuildParamWord(baseWord, UpperCp437(character));
 }
 
 }  // namespace quillkit

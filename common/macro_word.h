@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillkit {
@@ -55,10 +56,27 @@ inline constexpr std::uint16_t kCommentWord = 0xFC0B;      // the comment runs t
 inline constexpr std::uint16_t kNulCharWord = 0x0401;      // extended character set 4, number 1
 inline constexpr std::uint16_t kTabFixKeyWord = 0x8010;    // a tab right after it is special
 
+inline constexpr std::uint8_t kPlainClass = 0x00;
 inline constexpr std::uint8_t kCommandClass = 0xFC;
 inline constexpr std::uint8_t kKeyList80Class = 0x80;
 inline constexpr std::uint8_t kKeyList81Class = 0x81;
 inline constexpr std::uint8_t kKeyList82Class = 0x82;
+inline constexpr std::uint8_t kFirstParamClass = 0xF8;   // 0xF8..0xFF but 0xFC
+
+// Keys and commands are indexes into a list of the name table.
+constexpr bool IsListKind(WordKind kind) {
+    return kind == WordKind::KeyList80 || kind == WordKind::KeyList81 || kind == WordKind::KeyList82 ||
+           kind == WordKind::Command;
+}
+constexpr bool IsParamKind(WordKind kind) { return kind == WordKind::NumericParam || kind == WordKind::CharParam; }
+
+// Whether a key or command word can have a name in a list of listCount entries: its
+// value must be below the count, and value 0 of the lists 0x81 and 0x82 never names a key.
+constexpr bool IndexHasName(MacroWord w, std::size_t listCount) {
+    if (!IsListKind(w.Kind())) return false;
+    if ((w.Kind() == WordKind::KeyList81 || w.Kind() == WordKind::KeyList82) && w.Value() == 0) return false;
+    return w.Value() < listCount;
+}
 
 constexpr bool IsLayoutWord(std::uint16_t w) {
     return w == kTabWord || w == kLineEndWord || w == kReturnWord;
@@ -100,6 +118,25 @@ ArgumentRole RoleOfCommand(std::uint8_t value);
 // after the next tilde, or the end of the body when there is none.
 std::size_t SkipComment(const std::vector<std::uint16_t>& body, std::size_t afterComment);
 
+// The same walk over a stream of words: next(word) yields the next word and returns
+// false at the end of the body. True when the closing tilde was passed, false when the
+// comment ran to the end.
+template <typename NextWord>
+bool SkipCommentWords(NextWord&& next) {
+    std::uint16_t w = 0;
+    while (next(w))
+        if (w == kTildeWord) return true;
+    return false;
+}
+
+// The index of the next significant word at or after from: tabs and line ends are
+// passed over, and so is each comment up to and including its closing tilde. The end
+// of the body when nothing significant is left.
+std::size_t SkipLayoutAndComments(const std::vector<std::uint16_t>& body, std::size_t from);
+// Whether the next significant word at or after from is a tilde (whole words compared):
+// a case list ends where a tilde follows the tilde of a label.
+bool TildeFollows(const std::vector<std::uint16_t>& body, std::size_t from);
+
 // Ends a body the suite writes: a zero word is appended unless the last two bytes
 // written are both zero already.
 void TerminateBody(std::vector<std::uint16_t>& body);
@@ -111,5 +148,12 @@ bool NeedsTerminator(std::uint16_t lastTwoBytes, std::uint64_t bytesWritten);
 constexpr std::uint16_t BuildParamWord(std::uint16_t baseWord, unsigned suffixValue) {
     return static_cast<std::uint16_t>(baseWord + suffixValue);
 }
+
+// A numeric element (classes 0xFF and 0xFD) of a number 0..255. A larger number would
+// run into the class byte and make a different element, so it gives nothing.
+std::optional<std::uint16_t> BuildNumericParamWord(std::uint16_t baseWord, unsigned long number);
+// A character element (classes 0xFE and 0xFB..0xF8): the code page 437 character
+// upper-cased, so {Alt a} and {Alt A} are the same key.
+std::uint16_t BuildCharParamWord(std::uint16_t baseWord, std::uint8_t character);
 
 }  // namespace quillkit

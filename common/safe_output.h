@@ -38,4 +38,7 @@ private:
     std::string temporary_;
 };
 
+// Creates an output through the safe writer; false when the output cannot be created.
+inline bool CreateFile(const std::string& name, SafeOutput& output) { return output.Create(name); }
+
 }  // namespace quillkit

@@ -1,3 +1,4 @@
+#include "support/fatal_message.h"
 #include "common/notation.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,6 @@ MemoryNames Wp51Names(std::uint8_t productType = 1) {
             {0x8042, "Alt F11"}, {0x8061, "-"}, {0x8062, " "}, {0x8101, "Extra One"}, {0x8201, "Third"},
         },
         productType);
-}
-
-std::string FatalMessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const FatalStop& stop) {
-        return stop.message;
-    }
-    return "(no fatal error)";
 }
 
 // ---- Decoding ----

@@ -1,3 +1,4 @@
+#include "support/fatal_message.h"
 #include "common/options.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ struct RecordingTool {
         return table;
     }
 };
-
-std::string FatalMessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const FatalStop& stop) {
-        return stop.message;
-    }
-    return "(no fatal error)";
-}
 
 TEST(ReadOptions, EmptyCommandLineWritesUsageAndReadsNothing) {
     TempDir dir;

@@ -1,0 +1,121 @@
+#include "shell/dialogs.h"
+
+#include "common/dos_names.h"
+#include "shell/kit/directory_list.h"
+#include "shell/kit/entry_screen.h"
+#include "shell/kit/window.h"
+
+namespace shell {
+
+namespace {
+
+constexpr kit::Rect kMessageBox{10, 10, 70, 14};
+constexpr kit::Rect kMaskWindow{18, 10, 54, 13};
+constexpr kit::Rect kListWindow{25, 5, 55, 20};
+// The mask names a directory of any depth, so it may be longer than a field of the
+// settings record.
+constexpr std::size_t kMaskCapacity = 255;
+
+// A picked name as the field holds it: the full name, or the name relative to the
+// current directory when only that fits; nothing when neither fits.
+std::optional<std::string> FieldName(const std::string& full, std::size_t capacity) {
+    if (full.size() <= capacity) return full;
+    std::string here = CurrentDirectory();
+    if (full.compare(0, here.size(), here) == 0 && full.size() - here.size() <= capacity) {
+        return full.substr(here.size());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Beep(Desktop& desk) { desk.screen.Bell(); }
+
+void ShowMessage(Desktop& desk, const std::string& text) {
+    auto box = kit::Window::Create(desk.screen, kMessageBox);
+    if (!box) {
+        Beep(desk);
+        Beep(desk);
+        return;
+    }
+    box->SetInteriorAttr(kMainText);
+    box->Draw();
+    box->WriteTyped(2, 2, text, desk.screen.Pick(kMessageText));
+    box->WriteCp437(3, 4, "Press Any Key to Continue...", desk.screen.Pick(kMainText));
+    desk.screen.HideCursor();
+    desk.screen.ReadKey();
+}
+
+bool ConfirmOverwrite(Desktop& desk, const std::string& name) {
+    if (name == "CON" || name == "PRN") return true;
+    if (!quillkit::FileExists(name)) return true;
+    auto box = kit::Window::Create(desk.screen, kMessageBox);
+    if (!box) {
+        Beep(desk);
+        Beep(desk);
+        return true;
+    }
+    box->SetInteriorAttr(kMainText);
+    box->Draw();
+    const std::string question = "Output file exists. Overwrite it? (Y/N): ";
+    box->WriteCp437(2, 2, question, desk.screen.Pick(kMessageText));
+    const kit::Rect& in = box->Interior();
+    desk.screen.ShowCursor(in.left + 1 + static_cast<int>(question.size()), in.top + 1);
+    for (;;) {
+        kit::Key key = desk.screen.ReadKey();
+        if (key.Is(kit::Key::Closed)) {
+            desk.screen.HideCursor();
+            return false;
+        }
+        unsigned char typed = key.Byte();
+        if (typed == 'y' || typed == 'Y' || typed == 'n' || typed == 'N') {
+            desk.screen.HideCursor();
+            return typed == 'y' || typed == 'Y';
+        }
+    }
+}
+
+std::unique_ptr<kit::EntryScreen> OpenParameterScreen(Desktop& desk, kit::Rect interior, const std::string& title) {
+    int error = 0;
+    auto entry = kit::EntryScreen::Create(desk.screen, interior, error);
+    if (!entry) return nullptr;
+    entry->TheWindow().SetHeader(title);
+    entry->TheWindow().SetFooter(kParameterKeys);
+    entry->SetDelimiters(desk.screen.Mono());
+    kit::CommandTable& keys = entry->Commands();
+    keys.Bind(kit::Key::F7, kit::Command::Accept);
+    keys.Bind(kit::Key::F9, kit::Command::Execute);
+    keys.Bind(kit::Key::F5, kit::Command::PickFile);
+    keys.Bind(kit::Key::F1, kit::Command::Help);
+    return entry;
+}
+
+std::string PickMask(const std::string& value, const std::string& extension, const std::string& startDirectory) {
+    char last = value.empty() ? '\0' : value.back();
+    if (last == ':' || last == '\\' || last == '/') return value + "*." + extension;
+    return startDirectory + "*." + extension;
+}
+
+void PickFile(Desktop& desk, std::string& value, const std::string& extension, std::size_t capacity) {
+    std::string mask = PickMask(value, extension, desk.startDirectory);
+    {
+        int error = 0;
+        auto maskWindow = kit::EntryScreen::Create(desk.screen, kMaskWindow, error);
+        if (!maskWindow) return;
+        maskWindow->SetUpperCase(true);
+        maskWindow->SetDelimiters(desk.screen.Mono());
+        maskWindow->SetLeaveOnEnter(true);
+        maskWindow->Commands().Bind(kit::Key::F7, kit::Command::Accept);
+        maskWindow->AddText(kit::FieldPlace{"Dir", 2, 2, 2, 6}, 30, kMaskCapacity,
+                            kit::TextBinding{[&] { return mask; }, [&](const std::string& s) { mask = s; }});
+        if (maskWindow->Process() == kit::Command::Closed) return;
+    }
+    int error = 0;
+    auto list = kit::DirectoryList::Create(desk.screen, kListWindow, error);
+    if (!list) return;
+    auto fits = [capacity](const std::string& full) { return FieldName(full, capacity).has_value(); };
+    std::optional<std::string> chosen = list->Pick(mask, fits);
+    if (chosen) value = *FieldName(*chosen, capacity);
+}
+
+}  // namespace shell

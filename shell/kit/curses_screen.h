@@ -1,0 +1,41 @@
+// The screen on a terminal, through ncursesw: PC attributes become colour pairs (or the
+// monochrome set), code page 437 glyphs are drawn as Unicode in a UTF-8 locale and with
+// the terminal's line-drawing set otherwise, keys are read with F1 to F10 and a quick Esc,
+// and a resized terminal is drawn again.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/kit/screen.h"
+
+namespace kit {
+
+class CursesScreen : public Screen {
+public:
+    // Takes over the terminal. Nothing, with a message for the console, when there is no
+    // usable terminal or it is smaller than the given size. A terminal without colours
+    // counts as monochrome.
+    static std::unique_ptr<CursesScreen> Open(bool forceMono, int minWidth, int minHeight, std::string& message);
+    ~CursesScreen() override;
+
+    void Update() override;
+    Key ReadKey() override;
+    void Bell() override;
+    void Suspend() override;
+    void Resume() override;
+    void TextOut(std::string_view text, Attr attr) override;
+
+    struct Terminal;   // the curses screen and its state
+
+private:
+    CursesScreen(std::unique_ptr<Terminal> terminal, int width, int height, bool mono);
+    Key ReadKeySuspended();
+
+    std::unique_ptr<Terminal> terminal_;
+    std::vector<Cell> painted_;
+    bool repaintAll_ = true;
+};
+
+}  // namespace kit

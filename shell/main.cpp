@@ -1,0 +1,5 @@
+#include "shell/brankoth.h"
+
+int main(int argc, char** argv) {
+    return quillkit::RunToolFrame(argc, argv, [](const quillkit::Args& args) { return shell::Run(args); });
+}

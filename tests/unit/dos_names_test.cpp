@@ -1,0 +1,96 @@
+#include "common/dos_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/test_files.h"
+
+namespace quillkit {
+namespace {
+
+using testing::TempDir;
+
+struct ExtensionCase {
+    const char* name;
+    const char* extension;
+    const char* replaced;      // ReplaceExtension(name, "WPM")
+    const char* defaulted;     // AddDefaultExtension(name, "MRS")
+};
+
+TEST(DosNames, ExtensionsFollowTheLastPeriodWithoutASeparatorAfterIt) {
+    const ExtensionCase kCases[] = {
+        {"MYMAC", "", "MYMAC.WPM", "MYMAC.MRS"},
+        {"A.WPM", "WPM", "A.WPM", "A.WPM"},
+        {"A.B.C", "C", "A.B.WPM", "A.B.C"},
+        {"C:\\MY.DIR\\MAC", "", "C:\\MY.DIR\\MAC.WPM", "C:\\MY.DIR\\MAC.MRS"},  // a period in a directory
+        {"my.dir/mac", "", "my.dir/mac.WPM", "my.dir/mac.MRS"},
+        {"FOO.", "", "FOO.WPM", "FOO."},
+        {"", "", ".WPM", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtensionOf(c.name), c.extension);
+        EXPECT_EQ(ReplaceExtension(c.name, "WPM"), c.replaced);
+        EXPECT_EQ(AddDefaultExtension(c.name, "MRS"), c.defaulted);
+    }
+    EXPECT_TRUE(HasExtension("FOO."));
+    EXPECT_FALSE(HasExtension("my.dir/mac"));
+}
+
+TEST(DosNames, UpperCasingFoldsAsciiLettersOnly) {
+    EXPECT_EQ(UpperFileName("a\xc3\xa9z.wpm"), "A\xc3\xa9Z.WPM");
+    EXPECT_EQ(NativeSeparators("MACROS\\SUB\\A.WPM"), "MACROS/SUB/A.WPM");
+    EXPECT_EQ(DirectoryPart("MACROS\\SUB\\A.WPM"), "MACROS\\SUB\\");
+    EXPECT_EQ(BaseName("dir/A.WPM"), "A.WPM");
+    EXPECT_EQ(DirectoryPart("A.WPM"), "");
+}
+
+TEST(DosNames, ExistingFilesAreFoundWhateverTheirCase) {
+    TempDir dir;
+    mkdir((dir / "Macros").c_str(), 0755);
+    dir.Write("Macros/Sub.wpm", "x");
+    EXPECT_TRUE(FileExists(dir / "MACROS/SUB.WPM"));
+    EXPECT_TRUE(FileExists(dir / "macros\\sub.Wpm"));
+    EXPECT_EQ(ResolveName(dir / "MACROS/SUB.WPM"), dir / "Macros/Sub.wpm");
+    // A new file lands in the directory found without case, under the name as built.
+    EXPECT_EQ(ResolveName(dir / "MACROS/NEW.TXT"), dir / "Macros/NEW.TXT");
+    EXPECT_FALSE(FileExists(dir / "MACROS/NEW.TXT"));
+}
+
+TEST(DosNames, AnExactMatchWinsThenTheFirstInByteOrder) {
+    TempDir dir;
+    dir.Write("a.TXT", "1");
+    dir.Write("A.txt", "2");
+    EXPECT_EQ(ResolveName(dir / "a.TXT"), dir / "a.TXT");
+    EXPECT_EQ(ResolveName(dir / "A.TXT"), dir / "A.txt");  // "A.txt" sorts before "a.TXT"
+}
+
+TEST(DosNames, DirectoriesAndFifosAreNotFiles) {
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    mkfifo((dir / "pipe").c_str(), 0644);
+    EXPECT_FALSE(FileExists(dir / "sub"));
+    EXPECT_FALSE(FileExists(dir / "SUB"));
+    EXPECT_FALSE(FileExists(dir / "pipe"));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_TRUE(DirectoryExists(dir / "SUB"));
+}
+
+TEST(DosNames, FullNameAndSameFile) {
+    TempDir dir;
+    dir.Write("a.wpm", "x");
+    EXPECT_EQ(FullName("/x/./y/../z"), "/x/z");
+    EXPECT_EQ(FullName("/"), "/");
+    EXPECT_TRUE(SameFile(dir / "a.wpm", dir / "A.WPM"));
+    EXPECT_TRUE(SameFile(dir / "a.wpm", dir.Path() + "/./../" + BaseName(dir.Path()) + "/a.wpm"));
+    // Neither exists: the full names compared without case.
+    EXPECT_TRUE(SameFile(dir / "new.txt", dir / "NEW.TXT"));
+    EXPECT_FALSE(SameFile(dir / "a.wpm", dir / "b.wpm"));
+    symlink((dir / "a.wpm").c_str(), (dir / "link").c_str());
+    EXPECT_TRUE(SameFile(dir / "link", dir / "a.wpm"));
+}
+
+}  // namespace
+}  // namespace quillkit

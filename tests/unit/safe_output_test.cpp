@@ -1,0 +1,100 @@
+#include "common/safe_output.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/test_files.h"
+
+namespace quillkit {
+namespace {
+
+using testing::TempDir;
+
+TEST(SafeOutputTest, ReplacesTheTargetOnlyOnCommit) {
+    TempDir dir;
+    dir.Write("out.txt", "earlier");
+    {
+        SafeOutput out;
+        ASSERT_TRUE(out.Create(dir / "OUT.TXT"));
+        out.Write("new", 3);
+        EXPECT_EQ(dir.Read("out.txt"), "earlier");
+        out.Commit();
+    }
+    EXPECT_EQ(dir.Read("out.txt"), "new");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(SafeOutputTest, AFailurePartWayLeavesTheEarlierFileAndNoTemporary) {
+    TempDir dir;
+    dir.Write("out.txt", "earlier");
+    try {
+        SafeOutput out;
+        ASSERT_TRUE(out.Create(dir / "out.txt"));
+        out.Write("partial", 7);
+        FatalError("Error reading the input");
+    } catch (const FatalStop&) {
+    }
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(SafeOutputTest, KeepsTheModeAndFollowsSymbolicLinks) {
+    TempDir dir;
+    dir.Write("real.txt", "old");
+    chmod((dir / "real.txt").c_str(), 0640);
+    symlink("real.txt", (dir / "link.txt").c_str());
+    SafeOutput out;
+    ASSERT_TRUE(out.Create(dir / "link.txt"));
+    out.Write("new", 3);
+    out.Commit();
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Read("real.txt"), "new");
+    ASSERT_EQ(stat((dir / "real.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SafeOutputTest, RefusesWhatCannotBeCreated) {
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    SafeOutput out;
+    EXPECT_FALSE(out.Create(dir / "sub"));
+    EXPECT_FALSE(out.Create(dir / "missing/out.txt"));
+    EXPECT_FALSE(out.Create(""));
+}
+
+TEST(SafeOutputTest, RefusesATargetTheUserMayNotWrite) {
+    TempDir dir;
+    dir.OpenToAll();
+    dir.Write("ro.txt", "keep");
+    chmod((dir / "ro.txt").c_str(), 0444);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As an ordinary user, whatever user runs the tests.
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        SafeOutput out;
+        _exit(CreateFile(dir / "ro.txt", out) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("ro.txt"), "keep");
+}
+
+TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
+    SafeOutput out;
+    ASSERT_TRUE(out.Create("/dev/null"));
+    EXPECT_TRUE(out.IsDirect());
+    out.Write("x", 1);
+    out.Commit();
+}
+
+}  // namespace
+}  // namespace quillkit
