@@ -4,6 +4,7 @@
 
 #include "cli/tarvessa_test_util.h"
 #include "support/macro_builder.h"
+#include "support/name_file_builder.h"
 
 namespace quillkit::testing {
 namespace {
@@ -126,11 +127,6 @@ TEST(TarvessaTextOut, AWordWithoutAnyFormIsReported) {
     EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "a{Unknown}");
 }
 
-}  // namespace
-}  // namespace quillkit::testing
-
-namespace quillkit::testing {
-namespace {
 
 TEST(TarvessaTextOut, LinesLengthenedByNumericFormsStayReadable) {
     // Every "{" of "{Home}" typed as text takes the numeric form, which makes the line
@@ -150,6 +146,44 @@ TEST(TarvessaTextOut, LinesLengthenedByNumericFormsStayReadable) {
     }
     ASSERT_EQ(Tarvessa(dir, {"/iL.TXT", "/oBACK.WPM"}).status, 0);
     EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")), words);
+}
+
+}  // namespace
+}  // namespace quillkit::testing
+
+
+namespace quillkit::testing {
+namespace {
+
+TEST(TarvessaTextOut, KeyListsAndClassesOfARicherTable) {
+    // Lists 0x81 and 0x82 and a fourth parameterised class (0xFB) that WordPerfect 5.1
+    // does not use; value 0 of the lists 0x81 and 0x82 has no name.
+    TempDir dir;
+    dir.Write("rich.mrs", MrsBuilder().Lists(6).ClassNames({"VAR ", "ALT ", "KEY MACRO ", "CTRL-"})
+                              .Commands({"INVALID", "ASSIGN"}).Keys80({"Home"}).Keys81({"K0", "K1"})
+                              .Keys82({"L0", "L1"}).String());
+    dir.Write("M.WPM", MacroBuilder().Words({0x8101, 0x8201, 0x8100, 0xFB41, 0xFA41, 0xFD07}).Bytes());
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/oM.TXT", "/mrich"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "{K1}{L1}{\\\\129,0}{CTRL-A}{\\\\250,65}{KEY MACRO 7}");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.TXT", "/oB.WPM", "/mrich"}).status, 0);
+    EXPECT_EQ(BodyWords(dir.Read("B.WPM")), (std::vector<std::uint16_t>{0x8101, 0x8201, 0x8100, 0xFB41, 0xFA41, 0xFD07, 0}));
+}
+
+TEST(TarvessaTextOut, ProductTypeTwoTellsVarFromAltByTheSuffix) {
+    // One class name for Var and Alt: the suffix's character decides.
+    TempDir dir;
+    dir.Write("two.mrs", MrsBuilder().Product(2, 1, 0).Lists(5).ClassNames({"KEY ", "KEY ", "MAC "})
+                             .Commands({"INVALID"}).String());
+    dir.Write("in.txt", "{KEY 5}{KEY A}");
+    ASSERT_EQ(Tarvessa(dir, {"/iin.txt", "/oout.wpm", "/mtwo"}).status, 0);
+    EXPECT_EQ(BodyWords(dir.Read("out.wpm")), (std::vector<std::uint16_t>{0xFF05, 0xFE41, 0}));
+    // Var 65 would read back as Alt A; with class 255 it has no numeric form either.
+    dir.Write("M.WPM", MacroBuilder().Product(2, 1, 0).Words({0xFF05, 0xFE41, 0xFF41}).Bytes());
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/oM.TXT", "/mtwo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "{KEY 5}{KEY A}{KEY 65}");
+    EXPECT_EQ(r.out, "Warning: word FF41 has no form that reads back; written as {KEY 65}\n");
 }
 
 }  // namespace
