@@ -148,12 +148,6 @@ TEST(TarvessaTextOut, LinesLengthenedByNumericFormsStayReadable) {
     EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")), words);
 }
 
-}  // namespace
-}  // namespace quillkit::testing
-
-
-namespace quillkit::testing {
-namespace {
 
 TEST(TarvessaTextOut, KeyListsAndClassesOfARicherTable) {
     // Lists 0x81 and 0x82 and a fourth parameterised class (0xFB) that WordPerfect 5.1
