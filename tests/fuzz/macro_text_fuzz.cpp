@@ -6,6 +6,7 @@
 
 #include "converter/macro_to_text.h"
 #include "converter/text_to_macro.h"
+#include "support/read_back.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_names.h"
 
@@ -18,20 +19,6 @@ public:
     }
     std::string bytes;
 };
-
-// The allowed layout changes taken out: 0x000D as 0x000A, no tabs before a line end,
-// and no tabs or zero words at the end (the reader writes its own terminator).
-std::vector<std::uint16_t> Normalised(std::vector<std::uint16_t> words) {
-    std::vector<std::uint16_t> out;
-    for (std::uint16_t w : words) {
-        if (w == 0x000D) w = 0x000A;
-        if (w == 0x000A)
-            while (!out.empty() && out.back() == 0x0009) out.pop_back();
-        out.push_back(w);
-    }
-    while (!out.empty() && (out.back() == 0x0009 || out.back() == 0)) out.pop_back();
-    return out;
-}
 
 }  // namespace
 
@@ -75,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = offset; i + 1 < macro.bytes.size(); i += 2)
         back.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(macro.bytes[i]) |
                                                   static_cast<std::uint8_t>(macro.bytes[i + 1]) << 8));
-    if (Normalised(back) != Normalised(body)) std::abort();
+    if (quillkit::testing::AsReadBack(back) != quillkit::testing::AsReadBack(body)) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "cli/tarvessa_test_util.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
+#include "support/read_back.h"
 #include "support/macro_builder.h"
 
 namespace quillkit::testing {
@@ -67,20 +68,6 @@ Words RandomBody(std::mt19937& random) {
         if (w == 0x80FF || ((w >> 8) >= 0xF8 && (w >> 8) <= 0xFB && (w & 0xFF) == 0xFF)) w = 'y';
     if (pick(2)) words.push_back(0);
     return words;
-}
-
-// The allowed layout changes taken out: 0x000D as 0x000A, no tabs before a line end,
-// and no tabs or zero words at the end (the reader writes its own terminator).
-Words AsReadBack(const Words& words) {
-    Words out;
-    for (std::uint16_t w : words) {
-        if (w == 0x000D) w = 0x000A;
-        if (w == 0x000A)
-            while (!out.empty() && out.back() == 0x0009) out.pop_back();
-        out.push_back(w);
-    }
-    while (!out.empty() && (out.back() == 0x0009 || out.back() == 0)) out.pop_back();
-    return out;
 }
 
 TEST(TarvessaRoundTrip, MacroToTextToMacroKeepsTheWords) {
