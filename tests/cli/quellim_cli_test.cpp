@@ -224,8 +224,9 @@ TEST(QuellimCli, RefusedPermissionsLeaveTheFileAlone) {
         TempDir dir;
         dir.Write("RW.wpm", macro);
         ::chmod((dir / "RW.wpm").c_str(), 0666);
-        ::chmod(dir.Path().c_str(), 0755);
+        ::chmod(dir.Path().c_str(), 0555);
         auto r = Quellim(dir, {"RW", "-0x"}, Unprivileged());
+        ::chmod(dir.Path().c_str(), 0755);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Problem writing output\n");
         EXPECT_EQ(dir.Read("RW.wpm"), macro);
