@@ -76,11 +76,15 @@ int Run(const Args& args) {
 
     const std::string newName = ReplaceExtension(inFile, stamp->extension);
     const bool renaming = stamp->extension != ExtensionOf(inFile);
-    // Any entry of the new name, in any letter case, would stand in the way of the rename.
-    if (renaming && FindExisting(newName)) FatalError(newName + " already exists -- cannot create it");
+    // Messages show the upper-cased name, but the file is looked for under the name as
+    // typed: of a.wpm and A.WPM side by side, "a.wpm" names the first.
+    auto onDisk = FindExisting(args[0]);
+    // Any entry of the new name beside the macro, in any letter case, would stand in the
+    // way of the rename.
+    if (renaming && FindExisting(onDisk ? ReplaceExtension(*onDisk, stamp->extension) : newName))
+        FatalError(newName + " already exists -- cannot create it");
 
-    auto onDisk = FindExisting(inFile);
-    auto file = OpenForUpdate(inFile);
+    auto file = OpenForUpdate(args[0]);
     if (!file || !onDisk) FatalError("Unable to find or open " + inFile);
 
     std::uint8_t prefix[kWpPrefixSize] = {};

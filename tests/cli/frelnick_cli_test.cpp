@@ -134,6 +134,25 @@ TEST(FrelnickCli, FileIsFoundWhateverItsCaseAndKeepsItsBaseName) {
     EXPECT_EQ(dir.Read("a.DRM"), Stamped(kMacro, 15, 1, 1));
 }
 
+TEST(FrelnickCli, OfNamesDifferingInCaseTheOneTypedIsRestamped) {
+    const std::string other = Stamped(kMacro, 9, 0, 0);
+    for (const char* target : {"WP51", "DR10"}) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        dir.Write("a.wpm", kMacro);
+        dir.Write("A.WPM", other);
+        auto r = Frelnick(dir, {"a.wpm", target});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.Read("A.WPM"), other);
+        if (std::string(target) == "WP51") {
+            EXPECT_EQ(dir.Read("a.wpm"), Stamped(kMacro, 1, 1, 1));
+        } else {
+            EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.WPM", "a.DRM"}));
+            EXPECT_EQ(dir.Read("a.DRM"), Stamped(kMacro, 15, 1, 1));
+        }
+    }
+}
+
 TEST(FrelnickCli, AnExistingNewNameInAnyCaseIsNeverReplaced) {
     for (const char* existing : {"A.DRM", "a.drm"}) {
         SCOPED_TRACE(existing);
