@@ -22,7 +22,9 @@ std::string DefaultExtension(const std::string& name, const std::string& extensi
     std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
     std::string filePart = last.substr(0, last.find('.'));
     if (filePart.empty()) return name;
-    if (last.find('.') != std::string::npos) return name;
+    // A colon ends a drive prefix but not an extension: "V1.2:NOTES" already has one.
+    std::size_t directoryEnd = name.find_last_of("\\/");
+    if (name.find('.', directoryEnd == std::string::npos ? 0 : directoryEnd + 1) != std::string::npos) return name;
     return name + "." + extension;
 }
 

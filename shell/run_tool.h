@@ -40,7 +40,8 @@ private:
 void AppendSwitch(CommandLine& line, char letter, const std::string& value);
 
 // Adds "." and the extension to a name whose last part (after the last ":", "\" or
-// "/") has a name and no period; any other name is returned as it is.
+// "/") has a name and that holds no period after its last "\" or "/"; any other name
+// is returned as it is.
 std::string DefaultExtension(const std::string& name, const std::string& extension);
 
 // The name-table switch: " -a" and the name for an MRQ file (choice 1), " -m" and the
