@@ -146,6 +146,17 @@ TEST(ConfirmOverwrite, AsksOnlyForAnExistingFileAndWaitsForYOrN) {
     }
 }
 
+TEST(ConfirmOverwrite, BeepsTwiceAndCountsAsYesWhenTheBoxDoesNotFit) {
+    TempDir dir;
+    dir.Write("OUT.TXT", "old");
+    kit::MemoryScreen small(60, 12);
+    Desktop desk{small, "/", RunCommand, ""};
+    small.Script({Key::Typed("n")});
+    EXPECT_TRUE(ConfirmOverwrite(desk, dir / "OUT.TXT"));
+    EXPECT_EQ(small.Bells(), 2);
+    EXPECT_EQ(small.KeysLeft(), 1u);
+}
+
 class PickFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
