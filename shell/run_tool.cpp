@@ -45,8 +45,15 @@ std::optional<std::string> LocateTool(Desktop& desk, const std::string& program)
     std::string own =
         desk.programFile.empty() ? quillkit::ProgramDirectory() : quillkit::DirectoryPart(desk.programFile);
     std::optional<std::string> found = FindTool(program, own, path ? path : "");
-    if (!found) ShowMessage(desk, "Unable to find " + program);
-    return found;
+    if (!found) {
+        ShowMessage(desk, "Unable to find " + program);
+        return found;
+    }
+    // The command line is split at blanks and quotes, and a final ">" redirects, so a
+    // directory name holding them is quoted to keep the program word whole.
+    if (found->find_first_of(" \t\"'>") == std::string::npos) return found;
+    char quote = found->find('"') == std::string::npos ? '"' : '\'';
+    return quote + *found + quote;
 }
 
 void RunTool(Desktop& desk, const CommandLine& line) {

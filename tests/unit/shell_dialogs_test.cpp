@@ -313,6 +313,31 @@ TEST(LocateTool, NamesTheProgramItCannotFind) {
     EXPECT_EQ(Rows(f.screen.Snapshots()[0])[10], BoxRow("║", Inside(" Unable to find pelloc"), "║"));
 }
 
+TEST(LocateTool, AToolInADirectoryWithBlanksOrQuotesStillRuns) {
+    const char* path = std::getenv("PATH");
+    std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
+    for (const char* name : {"my tools", "it's here", "say \"hi\"", "in>out"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        std::string own = dir / name;
+        mkdir(own.c_str(), 0755);
+        quillkit::testing::WriteFileBytes(own + "/pelloc", "#!/bin/sh\necho \"$@\" > \"${0%/*}/ran\"\n");
+        chmod((own + "/pelloc").c_str(), 0755);
+        DeskFixture f;
+        f.desk.programFile = own + "/brankoth";
+        f.screen.Script({Key::Typed(" ")});
+        std::optional<std::string> found = LocateTool(f.desk, kPellocProgram);
+        ASSERT_TRUE(found);
+        CommandLine line(*found);
+        line.Append(" -iA.WPM");
+        RunTool(f.desk, line);
+        EXPECT_EQ(quillkit::testing::ReadFileBytes(own + "/ran"), "-iA.WPM\n");
+        EXPECT_EQ(f.screen.KeysLeft(), 0u) << "only the pause, no message";
+    }
+    setenv("PATH", saved.c_str(), 1);
+}
+
 TEST(OpenParameterScreen, FramesTheScreenWithItsTitleAndKeysAndBindsF1F5F7F9) {
     DeskFixture f(true);
     auto entry = OpenParameterScreen(f.desk, kit::Rect{18, 8, 62, 20}, "Dunmorex Parameters");
