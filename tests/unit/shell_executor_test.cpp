@@ -123,6 +123,11 @@ TEST_F(RunCommandTest, OutputGoesToAFileTheScreenOrThePrinter) {
     EXPECT_FALSE(dir_.Exists("BRANKOTH.SWP"));
 }
 
+TEST_F(RunCommandTest, ALongCommandReachesTheToolWhole) {
+    std::string value(240, 'v');
+    EXPECT_EQ(Run(dir_ / "tool" + " " + value), std::make_pair(0, value + "\n"));
+}
+
 TEST_F(RunCommandTest, NoCharacterOfAFileNameMakesAnythingElseRun) {
     std::string tool = dir_ / "tool";
     auto [result, screen] = Run(tool + " \"x;touch pwned\" 'a $(touch pwned) `touch pwned`' b|touch&pwned");
