@@ -33,8 +33,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 struct Token {
     std::string text;
-    std::size_t leadingGreater = 0;   // unquoted ">" at the start of the token
-    bool onlyGreater = false;          // the token is nothing but unquoted ">"
+    // The first run of unquoted ">" in the token: where it begins in text, and its length.
+    std::size_t greaterAt = std::string::npos;
+    std::size_t greaterCount = 0;
+    bool EndsInGreater() const { return greaterAt != std::string::npos && greaterAt + greaterCount == text.size(); }
 };
 
 std::vector<Token> Tokens(std::string_view line) {
@@ -44,8 +46,7 @@ std::vector<Token> Tokens(std::string_view line) {
         while (i < line.size() && IsBlank(line[i])) ++i;
         if (i >= line.size()) break;
         Token token;
-        bool quotedSoFar = false;
-        bool leading = true;
+        bool inRun = false;
         while (i < line.size() && !IsBlank(line[i])) {
             char c = line[i];
             if (c == '"' || c == '\'') {
@@ -53,16 +54,18 @@ std::vector<Token> Tokens(std::string_view line) {
                 if (close == std::string_view::npos) close = line.size();
                 token.text.append(line.substr(i + 1, close - i - 1));
                 i = close < line.size() ? close + 1 : close;
-                quotedSoFar = true;
-                leading = false;
+                inRun = false;
                 continue;
             }
-            if (c == '>' && leading && !quotedSoFar) ++token.leadingGreater;
-            else leading = false;
+            if (c == '>' && token.greaterAt == std::string::npos) {
+                token.greaterAt = token.text.size();
+                inRun = true;
+            }
+            if (c == '>' && inRun) ++token.greaterCount;
+            else inRun = false;
             token.text += c;
             ++i;
         }
-        token.onlyGreater = !quotedSoFar && token.leadingGreater > 0 && token.leadingGreater == token.text.size();
         tokens.push_back(std::move(token));
     }
     return tokens;
@@ -153,17 +156,24 @@ SplitCommand SplitCommandLine(std::string_view line, bool withRedirection) {
     std::vector<Token> tokens = Tokens(line);
     SplitCommand split;
     if (withRedirection && !tokens.empty()) {
+        // The redirection is the last thing on the line: ">" and a name, with or
+        // without a blank between them, and with or without one before the ">".
         std::string target;
         std::size_t greater = 0;
         std::size_t n = tokens.size();
-        if (n >= 2 && tokens[n - 2].onlyGreater) {
+        Token* redirecting = nullptr;
+        if (n >= 2 && tokens[n - 2].EndsInGreater()) {
+            redirecting = &tokens[n - 2];
             target = tokens[n - 1].text;
-            greater = tokens[n - 2].leadingGreater;
-            tokens.resize(n - 2);
-        } else if (tokens[n - 1].leadingGreater > 0) {
-            greater = tokens[n - 1].leadingGreater;
-            target = tokens[n - 1].text.substr(greater);
-            tokens.resize(n - 1);
+            tokens.pop_back();
+        } else if (tokens[n - 1].greaterAt != std::string::npos) {
+            redirecting = &tokens[n - 1];
+            target = redirecting->text.substr(redirecting->greaterAt + redirecting->greaterCount);
+        }
+        if (redirecting) {
+            greater = redirecting->greaterCount;
+            redirecting->text.resize(redirecting->greaterAt);
+            if (redirecting->text.empty()) tokens.pop_back();
         }
         // A ">" with no name after it leaves the output on the screen.
         if (!target.empty()) {

@@ -44,8 +44,9 @@ struct SplitCommand {
 
 // Splits a command line at blanks (spaces and tabs); text in double quotes or
 // apostrophes stays together and the quotes are removed. With redirection, a final
-// ">name" (a blank after ">" allowed; ">>" appends) sends standard output to a file,
-// "CON" meaning the screen and "PRN" the printer. No other character is special.
+// ">name" (a blank after ">" allowed, none needed before it; ">>" appends) sends
+// standard output to a file, "CON" meaning the screen and "PRN" the printer. No other
+// character is special.
 SplitCommand SplitCommandLine(std::string_view line, bool withRedirection);
 
 // Finds a program on PATH: only absolute directories are searched (an empty or

@@ -22,7 +22,9 @@ std::string DefaultExtension(const std::string& name, const std::string& extensi
     std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
     std::string filePart = last.substr(0, last.find('.'));
     if (filePart.empty()) return name;
-    if (last.find('.') != std::string::npos) return name;
+    // A colon ends a drive prefix but not an extension: "V1.2:NOTES" already has one.
+    std::size_t directoryEnd = name.find_last_of("\\/");
+    if (name.find('.', directoryEnd == std::string::npos ? 0 : directoryEnd + 1) != std::string::npos) return name;
     return name + "." + extension;
 }
 
@@ -43,8 +45,15 @@ std::optional<std::string> LocateTool(Desktop& desk, const std::string& program)
     std::string own =
         desk.programFile.empty() ? quillkit::ProgramDirectory() : quillkit::DirectoryPart(desk.programFile);
     std::optional<std::string> found = FindTool(program, own, path ? path : "");
-    if (!found) ShowMessage(desk, "Unable to find " + program);
-    return found;
+    if (!found) {
+        ShowMessage(desk, "Unable to find " + program);
+        return found;
+    }
+    // The command line is split at blanks and quotes, and a final ">" redirects, so a
+    // directory name holding them is quoted to keep the program word whole.
+    if (found->find_first_of(" \t\"'>") == std::string::npos) return found;
+    char quote = found->find('"') == std::string::npos ? '"' : '\'';
+    return quote + *found + quote;
 }
 
 void RunTool(Desktop& desk, const CommandLine& line) {

@@ -40,7 +40,8 @@ private:
 void AppendSwitch(CommandLine& line, char letter, const std::string& value);
 
 // Adds "." and the extension to a name whose last part (after the last ":", "\" or
-// "/") has a name and no period; any other name is returned as it is.
+// "/") has a name and that holds no period after its last "\" or "/"; any other name
+// is returned as it is.
 std::string DefaultExtension(const std::string& name, const std::string& extension);
 
 // The name-table switch: " -a" and the name for an MRQ file (choice 1), " -m" and the
@@ -53,8 +54,9 @@ std::string MrsSwitch(int choice, const std::string& name);
 std::optional<std::string> FindTool(const std::string& program, const std::string& ownDirectory,
                                     const std::string& path);
 
-// FindTool from the shell's own directory and the PATH of its environment; shows
-// "Unable to find " and the program file's name when there is none.
+// FindTool from the shell's own directory and the PATH of its environment, as the first
+// word of a command line (in quotes when the path holds a blank, a quote or a ">");
+// shows "Unable to find " and the program file's name when there is none.
 std::optional<std::string> LocateTool(Desktop& desk, const std::string& program);
 
 // Runs the finished command through the run hook with the tool user routine. Shows

@@ -188,5 +188,13 @@ TEST(BrankothMenu, ATerminalTooSmallOrWithoutCursorAddressingIsRefused) {
     }
 }
 
+TEST(BrankothMenu, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
+    // Standard input and output are files here, as under a test runner.
+    ProgramResult result = RunProgram(ProgramFile("brankoth"), {"/M"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Brankoth needs a terminal\n");
+    EXPECT_EQ(result.out, "");
+}
+
 }  // namespace
 }  // namespace quillkit::testing

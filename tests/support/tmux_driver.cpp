@@ -67,6 +67,9 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
         args.push_back(FindProgram("setpriv"));
         for (const char* word : {"--reuid=65534", "--regid=65534", "--clear-groups", "--"}) args.push_back(word);
     }
+    // A size exported by the tester's shell would override the pane's own size in curses.
+    args.push_back(FindProgram("env"));
+    for (const char* word : {"-u", "LINES", "-u", "COLUMNS"}) args.push_back(word);
     for (const auto& word : command) args.push_back(word);
     Tmux(args);
 }

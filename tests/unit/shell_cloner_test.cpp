@@ -119,6 +119,8 @@ TEST(CloneSettings, WritesTheRecordInMemoryIntoACopyOfTheProgram) {
     std::string copy = dir / "brankoth";
     quillkit::testing::WriteFileBytes(copy, ReadFileBytes(quillkit::testing::ProgramFile("brankoth")));
     chmod(copy.c_str(), 0750);
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), old, 0);
     ShellSettings saved = Settings();
     Settings().glimmarTextToFind.Assign("{DISPLAY OFF}");
     Settings().quellimVar[9].Assign("last var");
@@ -141,6 +143,7 @@ TEST(CloneSettings, WritesTheRecordInMemoryIntoACopyOfTheProgram) {
     struct stat st;
     ASSERT_EQ(stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_GT(st.st_mtime, 1000000000) << "the file has the date of the write";
     EXPECT_EQ(dir.List(), std::vector<std::string>{"brankoth"});
 }
 

@@ -146,6 +146,17 @@ TEST(ConfirmOverwrite, AsksOnlyForAnExistingFileAndWaitsForYOrN) {
     }
 }
 
+TEST(ConfirmOverwrite, BeepsTwiceAndCountsAsYesWhenTheBoxDoesNotFit) {
+    TempDir dir;
+    dir.Write("OUT.TXT", "old");
+    kit::MemoryScreen small(60, 12);
+    Desktop desk{small, "/", RunCommand, ""};
+    small.Script({Key::Typed("n")});
+    EXPECT_TRUE(ConfirmOverwrite(desk, dir / "OUT.TXT"));
+    EXPECT_EQ(small.Bells(), 2);
+    EXPECT_EQ(small.KeysLeft(), 1u);
+}
+
 class PickFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -300,6 +311,31 @@ TEST(LocateTool, NamesTheProgramItCannotFind) {
     EXPECT_EQ(LocateTool(f.desk, kPellocProgram), std::nullopt);
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(Rows(f.screen.Snapshots()[0])[10], BoxRow("║", Inside(" Unable to find pelloc"), "║"));
+}
+
+TEST(LocateTool, AToolInADirectoryWithBlanksOrQuotesStillRuns) {
+    const char* path = std::getenv("PATH");
+    std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
+    for (const char* name : {"my tools", "it's here", "say \"hi\"", "in>out"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        std::string own = dir / name;
+        mkdir(own.c_str(), 0755);
+        quillkit::testing::WriteFileBytes(own + "/pelloc", "#!/bin/sh\necho \"$@\" > \"${0%/*}/ran\"\n");
+        chmod((own + "/pelloc").c_str(), 0755);
+        DeskFixture f;
+        f.desk.programFile = own + "/brankoth";
+        f.screen.Script({Key::Typed(" ")});
+        std::optional<std::string> found = LocateTool(f.desk, kPellocProgram);
+        ASSERT_TRUE(found);
+        CommandLine line(*found);
+        line.Append(" -iA.WPM");
+        RunTool(f.desk, line);
+        EXPECT_EQ(quillkit::testing::ReadFileBytes(own + "/ran"), "-iA.WPM\n");
+        EXPECT_EQ(f.screen.KeysLeft(), 0u) << "only the pause, no message";
+    }
+    setenv("PATH", saved.c_str(), 1);
 }
 
 TEST(OpenParameterScreen, FramesTheScreenWithItsTitleAndKeysAndBindsF1F5F7F9) {

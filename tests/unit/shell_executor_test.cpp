@@ -38,6 +38,13 @@ TEST(SplitCommandLine, SplitsAtBlanksKeepsQuotedTextAndFindsTheRedirection) {
         {"tool a > out.txt", {"tool", "a"}, OutputTo::File, "out.txt", false},
         {"tool a >\"my out.txt\"", {"tool", "a"}, OutputTo::File, "my out.txt", false},
         {"tool a >>log", {"tool", "a"}, OutputTo::File, "log", true},
+        // The screens put no blank before the ">".
+        {"dunmorex A.WPM /macros>out.txt", {"dunmorex", "A.WPM", "/macros"}, OutputTo::File, "out.txt", false},
+        {"sporrald in out -NV>changes", {"sporrald", "in", "out", "-NV"}, OutputTo::File, "changes", false},
+        {"sporrald in out keep>CON", {"sporrald", "in", "out", "keep"}, OutputTo::Screen, "", false},
+        {"tool a> out", {"tool", "a"}, OutputTo::File, "out", false},
+        {"tool a>>log", {"tool", "a"}, OutputTo::File, "log", true},
+        {"tool a\">\"b", {"tool", "a>b"}, OutputTo::Screen, "", false},
         {"tool a >CON", {"tool", "a"}, OutputTo::Screen, "", false},
         {"tool a >con", {"tool", "a"}, OutputTo::Screen, "", false},
         {"tool a > PRN", {"tool", "a"}, OutputTo::Printer, "", false},
@@ -107,11 +114,18 @@ TEST_F(RunCommandTest, OutputGoesToAFileTheScreenOrThePrinter) {
     EXPECT_EQ(dir_.Read("out.txt"), "one\ntwo words\n");
     EXPECT_EQ(Run(tool + " again > out.txt"), std::make_pair(0, std::string()));
     EXPECT_EQ(dir_.Read("out.txt"), "again\n");
+    EXPECT_EQ(Run(tool + " glued>out.txt"), std::make_pair(0, std::string()));
+    EXPECT_EQ(dir_.Read("out.txt"), "glued\n");
     EXPECT_EQ(Run(tool + " on screen >CON"), std::make_pair(0, std::string("on\nscreen\n")));
     EXPECT_EQ(Run(tool + " to print >PRN"), std::make_pair(0, std::string()));
     EXPECT_EQ(dir_.Read("printed"), "to\nprint\n");
     // No swap file is left behind, nor made at all.
     EXPECT_FALSE(dir_.Exists("BRANKOTH.SWP"));
+}
+
+TEST_F(RunCommandTest, ALongCommandReachesTheToolWhole) {
+    std::string value(240, 'v');
+    EXPECT_EQ(Run(dir_ / "tool" + " " + value), std::make_pair(0, value + "\n"));
 }
 
 TEST_F(RunCommandTest, NoCharacterOfAFileNameMakesAnythingElseRun) {

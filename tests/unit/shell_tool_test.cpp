@@ -32,6 +32,8 @@ TEST(DefaultExtension, AddsTheExtensionOnlyToANameWithoutOne) {
         {"/home/ann/my.dir/mac", "/home/ann/my.dir/mac.WPM"},
         {"/home/ann/.hidden", "/home/ann/.hidden"},   // the file-name part is empty
         {"a b", "a b.WPM"},
+        {"V1.2:NOTES", "V1.2:NOTES"},                 // a period before a colon is an extension
+        {"MY.DIR\\C:MAC", "MY.DIR\\C:MAC.WPM"},
     };
     for (const Case& c : kCases) EXPECT_EQ(DefaultExtension(c.name, "WPM"), c.expected) << c.name;
 }
