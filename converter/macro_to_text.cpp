@@ -97,7 +97,13 @@ MacroTextWriter::Piece MacroTextWriter::MakePiece(std::uint16_t word) {
     Piece piece;
     piece.word = word;
     piece.text = DecodeWord(word, settings_, names_);
-    if (IsLineEndWord(word)) return piece;
+    if (IsLineEndWord(word)) {
+        // With CR or LF as the space character the reader turns the line break of
+        // every line into other words: line ends then take the numeric form, and lines
+        // are broken only inside the empty block comment, where the break is dropped.
+        if (settings_.spaceChar == '\r' || settings_.spaceChar == '\n') MakeNumeric(piece);
+        return piece;
+    }
     // Tabs and typed spaces depend on where they stand in the line: the line check
     // decides. Only a space character that is a line break is refused at once.
     if (word == kTabWord || word == kSpaceWord) {

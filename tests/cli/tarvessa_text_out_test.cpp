@@ -57,6 +57,9 @@ const TextOutCase kTextOutCases[] = {
      "x\r\n{\\\\0,32}a{\\\\0,32}\r\nb", {"/s"}},
     {"ordinary space: tabs lead, a mid-line tab is numeric", {'x', 0x000A, 0x0009, 'a', 0x0009, 'b'},
      "x\r\n    a{\\\\0,9}b", {"/s"}},
+    // A CR or LF standing for a typed space would turn every line break into words.
+    {"space character LF: line ends numeric", {'a', 0x0020, 0x000A, 'b'}, "a{\\\\0,32}{\\\\0,10}b", {"/s\\10"}},
+    {"space character CR: line ends numeric", {'a', 0x000A, 'b'}, "a{\\\\0,10}b", {"/s\\13"}},
     {"ordinary space before the comment", {'x', 0x000A, 'a', 0x0020, 0xFC0B, 'c', '~'}, "x\r\na{\\\\0,32}{;}c~", {"/s"}},
 };
 
