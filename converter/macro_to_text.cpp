@@ -253,6 +253,11 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::size_t culprit = owner.empty() ? 0 : owner[std::min(first, owner.size() - 1)];
         bool ownLineEnd = end == LineEnd::CrLf && culprit == pieces.size() - 1;
         if (owner.empty() || ownLineEnd || !MakeNumeric(pieces[culprit])) {
+            // The words after one that cannot read back are checked on a line of their own.
+            if (!owner.empty() && !ownLineEnd &&
+                std::any_of(pieces.begin() + static_cast<std::ptrdiff_t>(culprit) + 1, pieces.end(),
+                            [](const Piece& p) { return p.hasWord; }))
+                stuckAt_ = culprit;
             stateAfter = state;
             return true;
         }
@@ -288,23 +293,27 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         std::vector<Piece> line = pending;
         if (end == LineEnd::Break) line.push_back(marker(kBreakOpen));
         EncoderState after;
+        stuckAt_ = kNotStuck;
         if (!FixLine(line, end, after)) {
             // The line end took the numeric form: the line goes on.
             line_ = std::move(line);
             for (const Piece& p : line_) lineLength_ += p.text.size();
             return;
         }
-        if (contentLength(line, end) <= kMaxLine || pending.size() <= 1) {
+        std::size_t stuck = stuckAt_;
+        if ((contentLength(line, end) <= kMaxLine || pending.size() <= 1) && stuck == kNotStuck) {
             Emit(line, end);
             reference_.SetState(after);
             break;
         }
-        // Numeric forms made the line too long for the reader: break it after the
-        // longest head that fits, and read the rest as the next line.
+        // Numeric forms made the line too long for the reader, or a word that cannot
+        // read back stands before others: break it after the longest head that fits (or
+        // after that word), and read the rest as the next line.
         std::size_t k = 0;
         std::size_t length = std::string(kBreakOpen).size();
         while (k + 1 < pending.size() && length + line[k].text.size() <= kBreakAt) length += line[k++].text.size();
         if (k == 0) k = 1;
+        if (stuck != kNotStuck) k = std::min(k, stuck + 1);
         std::vector<Piece> head;
         EncoderState headAfter;
         for (;;) {

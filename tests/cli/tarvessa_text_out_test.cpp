@@ -130,6 +130,18 @@ TEST(TarvessaTextOut, AWordWithoutAnyFormIsReported) {
     EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "a{Unknown}");
 }
 
+TEST(TarvessaTextOut, WordsAfterOneWithoutAnyFormStillReadBack) {
+    // The text after {Unknown} is checked on a line of its own, so its "{" still takes
+    // the numeric form instead of reading back as the key Home.
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({0x80FF, '{', 'H', 'o', 'm', 'e', '}'}).Bytes());
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/oM.TXT"}).status, 0);
+    EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "{Unknown}{(*}\r\n{*)}{\\\\0,123}Home}");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.TXT", "/oBACK.WPM"}).status, 0);
+    EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")),
+              (std::vector<std::uint16_t>{0xFC3C, '{', 'H', 'o', 'm', 'e', '}', 0}));
+}
+
 
 TEST(TarvessaTextOut, LinesLengthenedByNumericFormsStayReadable) {
     // Every "{" of "{Home}" typed as text takes the numeric form, which makes the line
