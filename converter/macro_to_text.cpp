@@ -97,7 +97,13 @@ MacroTextWriter::Piece MacroTextWriter::MakePiece(std::uint16_t word) {
     Piece piece;
     piece.word = word;
     piece.text = DecodeWord(word, settings_, names_);
-    if (IsLineEndWord(word)) return piece;
+    if (IsLineEndWord(word)) {
+        // With CR or LF as the space character the reader turns the line break of
+        // every line into other words: line ends then take the numeric form, and lines
+        // are broken only inside the empty block comment, where the break is dropped.
+        if (settings_.spaceChar == '\r' || settings_.spaceChar == '\n') MakeNumeric(piece);
+        return piece;
+    }
     // Tabs and typed spaces depend on where they stand in the line: the line check
     // decides. Only a space character that is a line break is refused at once.
     if (word == kTabWord || word == kSpaceWord) {
@@ -247,6 +253,11 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::size_t culprit = owner.empty() ? 0 : owner[std::min(first, owner.size() - 1)];
         bool ownLineEnd = end == LineEnd::CrLf && culprit == pieces.size() - 1;
         if (owner.empty() || ownLineEnd || !MakeNumeric(pieces[culprit])) {
+            // The words after one that cannot read back are checked on a line of their own.
+            if (!owner.empty() && !ownLineEnd &&
+                std::any_of(pieces.begin() + static_cast<std::ptrdiff_t>(culprit) + 1, pieces.end(),
+                            [](const Piece& p) { return p.hasWord; }))
+                stuckAt_ = culprit;
             stateAfter = state;
             return true;
         }
@@ -282,23 +293,27 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         std::vector<Piece> line = pending;
         if (end == LineEnd::Break) line.push_back(marker(kBreakOpen));
         EncoderState after;
+        stuckAt_ = kNotStuck;
         if (!FixLine(line, end, after)) {
             // The line end took the numeric form: the line goes on.
             line_ = std::move(line);
             for (const Piece& p : line_) lineLength_ += p.text.size();
             return;
         }
-        if (contentLength(line, end) <= kMaxLine || pending.size() <= 1) {
+        std::size_t stuck = stuckAt_;
+        if ((contentLength(line, end) <= kMaxLine || pending.size() <= 1) && stuck == kNotStuck) {
             Emit(line, end);
             reference_.SetState(after);
             break;
         }
-        // Numeric forms made the line too long for the reader: break it after the
-        // longest head that fits, and read the rest as the next line.
+        // Numeric forms made the line too long for the reader, or a word that cannot
+        // read back stands before others: break it after the longest head that fits (or
+        // after that word), and read the rest as the next line.
         std::size_t k = 0;
         std::size_t length = std::string(kBreakOpen).size();
         while (k + 1 < pending.size() && length + line[k].text.size() <= kBreakAt) length += line[k++].text.size();
         if (k == 0) k = 1;
+        if (stuck != kNotStuck) k = std::min(k, stuck + 1);
         std::vector<Piece> head;
         EncoderState headAfter;
         for (;;) {

@@ -85,6 +85,9 @@ private:
     bool firstBodyLine_ = true;
     bool continuesBreak_ = false;            // the line begins after a break
     std::size_t pendingZeros_ = 0;
+    // Set by FixLine: the piece that cannot read back, when words follow it in the line.
+    static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
+    std::size_t stuckAt_ = kNotStuck;
     std::vector<std::int8_t> safeCache_;     // per word: -1 unknown, 0 numeric, 1 safe
 };
 

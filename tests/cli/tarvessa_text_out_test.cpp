@@ -57,6 +57,9 @@ const TextOutCase kTextOutCases[] = {
      "x\r\n{\\\\0,32}a{\\\\0,32}\r\nb", {"/s"}},
     {"ordinary space: tabs lead, a mid-line tab is numeric", {'x', 0x000A, 0x0009, 'a', 0x0009, 'b'},
      "x\r\n    a{\\\\0,9}b", {"/s"}},
+    // A CR or LF standing for a typed space would turn every line break into words.
+    {"space character LF: line ends numeric", {'a', 0x0020, 0x000A, 'b'}, "a{\\\\0,32}{\\\\0,10}b", {"/s\\10"}},
+    {"space character CR: line ends numeric", {'a', 0x000A, 'b'}, "a{\\\\0,10}b", {"/s\\13"}},
     {"ordinary space before the comment", {'x', 0x000A, 'a', 0x0020, 0xFC0B, 'c', '~'}, "x\r\na{\\\\0,32}{;}c~", {"/s"}},
 };
 
@@ -125,6 +128,18 @@ TEST(TarvessaTextOut, AWordWithoutAnyFormIsReported) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Warning: word 80FF has no form that reads back; written as {Unknown}\n");
     EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "a{Unknown}");
+}
+
+TEST(TarvessaTextOut, WordsAfterOneWithoutAnyFormStillReadBack) {
+    // The text after {Unknown} is checked on a line of its own, so its "{" still takes
+    // the numeric form instead of reading back as the key Home.
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({0x80FF, '{', 'H', 'o', 'm', 'e', '}'}).Bytes());
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/oM.TXT"}).status, 0);
+    EXPECT_EQ(dir.Read("M.TXT"), TextHeader() + "{Unknown}{(*}\r\n{*)}{\\\\0,123}Home}");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.TXT", "/oBACK.WPM"}).status, 0);
+    EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")),
+              (std::vector<std::uint16_t>{0xFC3C, '{', 'H', 'o', 'm', 'e', '}', 0}));
 }
 
 

@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::FuzzNames names;
     if (size < 1) return 0;
     NotationSettings settings;
-    settings.spaceChar = (data[0] & 1) ? ' ' : kDefaultSpaceChar;
+    // The first byte picks the switches: the space character among the usual and the
+    // awkward ones (a tab, a line break, a brace, the tilde, NUL, the end-of-file mark).
+    const std::uint8_t kSpaceChars[] = {kDefaultSpaceChar, ' ', '#', '\t', '\n', '\r', '{', '}', '~', 0, 0x1A, '\\'};
+    settings.spaceChar = kSpaceChars[(data[0] >> 2) % sizeof kSpaceChars];
+    if (data[0] & 1) settings.spaceChar = ' ';
     settings.lowAscii = (data[0] & 2) != 0;
     std::vector<std::uint16_t> body;
     for (std::size_t i = 1; i + 1 < size; i += 2) body.push_back(static_cast<std::uint16_t>(data[i] | data[i + 1] << 8));

@@ -71,7 +71,7 @@ Words RandomBody(std::mt19937& random) {
 }
 
 TEST(TarvessaRoundTrip, MacroToTextToMacroKeepsTheWords) {
-    const std::vector<std::vector<std::string>> kSwitches = {{}, {"/s"}, {"/s#"}, {"/n"}, {"/s{", "/n"}};
+    const std::vector<std::vector<std::string>> kSwitches = {{}, {"/s"}, {"/s#"}, {"/n"}, {"/s{", "/n"}, {"/s\\10"}};
     std::uint32_t seed = BaseSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
