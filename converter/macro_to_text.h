@@ -83,7 +83,6 @@ private:
     std::vector<Piece> line_;
     std::size_t lineLength_ = 0;
     bool firstBodyLine_ = true;
-    bool continuesBreak_ = false;            // the line begins after a break
     std::size_t pendingZeros_ = 0;
     // Set by FixLine: the piece that cannot read back, when words follow it in the line.
     static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
