@@ -44,17 +44,9 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 
 std::string ReadConfigBytes(const std::string& name) {
     errno = 0;
-    std::optional<BinaryFile> file = OpenForRead(name);
-    if (!file) RuntimeErrorFromErrno();
-    std::string bytes;
-    char block[4096];
-    for (;;) {
-        std::size_t got = file->Read(block, sizeof block);
-        if (got == 0) break;
-        bytes.append(block, got);
-    }
-    file->Close();
-    return bytes;
+    std::optional<std::string> bytes = ReadWholeFile(name);
+    if (!bytes) RuntimeErrorFromErrno();
+    return *bytes;
 }
 
 }  // namespace
