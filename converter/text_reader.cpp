@@ -26,10 +26,6 @@ std::string_view TrimSpaces(std::string_view s) {
     return s;
 }
 
-void TrimTrailingSpaces(std::string& s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-}
-
 // Replaces n spaces at position at by ceil(n/4) tabs.
 void SpacesToTabs(std::string& s, std::size_t at, std::size_t n) {
     if (n == 0) return;
@@ -105,7 +101,7 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
 
 std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary) {
     std::string s(line);
-    TrimTrailingSpaces(s);
+    quillkit::TrimTrailing(s, ' ');
     if (hadLineEnd) s += "\r\n";
     std::size_t n = 0;
     while (n < s.size() && s[n] == ' ') ++n;
