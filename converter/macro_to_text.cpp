@@ -373,10 +373,7 @@ constexpr std::uint8_t kBoldOff[] = {0xC4, 0x0C, 0xC4};
 constexpr std::uint8_t kMacroSpace[] = {0xC0, 0x20, 0x06, 0xC0};
 constexpr std::uint8_t kTabCode[] = {0xC1, 0, 0, 0, 0, 0, 0, 0, 0xC1};
 
-bool ShowsInBold(WordKind kind) {
-    return kind == WordKind::KeyList80 || kind == WordKind::KeyList81 || kind == WordKind::KeyList82 ||
-           kind == WordKind::Command || kind == WordKind::NumericParam || kind == WordKind::CharParam;
-}
+bool ShowsInBold(WordKind kind) { return IsListKind(kind) || IsParamKind(kind); }
 
 }  // namespace
 
