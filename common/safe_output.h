@@ -29,7 +29,6 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     bool IsDirect() const { return direct_; }
-    const std::string& TargetPath() const { return target_; }
 
 private:
     int fd_ = -1;

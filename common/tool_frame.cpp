@@ -136,10 +136,6 @@ void ReplaceAll(std::string& s, char from, char to) {
         if (ch == from) ch = to;
 }
 
-bool SameBytes(const void* a, const void* b, std::size_t count) {
-    return count == 0 || std::memcmp(a, b, count) == 0;
-}
-
 std::string Repeat(std::size_t count, char c) { return std::string(count, c); }
 
 void BlankToEmpty(std::string& s) {

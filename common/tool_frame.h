@@ -76,7 +76,6 @@ void TrimLeading(std::string& s, char c);
 std::size_t CountLeading(std::string& s, char c);
 void TrimTrailing(std::string& s, char c);
 void ReplaceAll(std::string& s, char from, char to);
-bool SameBytes(const void* a, const void* b, std::size_t count);
 std::string Repeat(std::size_t count, char c);
 void BlankToEmpty(std::string& s);
 // Cuts a string to a capacity (names 16, descriptions 255, values 100, ...).

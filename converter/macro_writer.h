@@ -18,12 +18,10 @@ public:
     // Writes the prefix, index block and description packet (the NUL is added); only
     // the first call writes anything.
     void WriteHeader(const std::string& description);
-    bool HeaderWritten() const { return headerWritten_; }
     void Word(std::uint16_t word);
     // Ends the macro: a text without any body line still gets its prefix and
     // description, and the body ends with one zero word.
     void Finish(const std::string& description);
-    std::uint64_t WordsWritten() const { return words_; }
 
 private:
     quillkit::OutputBuffer& out_;

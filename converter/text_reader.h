@@ -58,7 +58,6 @@ public:
     // The next body line with its layout rules applied (its line end as CR LF); false
     // when no line is left or a frame's bottom border has ended the macro.
     bool NextLine(std::string& line);
-    bool BodyStarted() const { return !headerPhase_; }
     const std::string& Description() const { return description_; }
 
 private:

@@ -12,7 +12,6 @@ namespace quillkit::testing {
 
 // The shipped WordPerfect 5.1 name table, which TARVESSA.CFG names by default.
 inline std::string ShippedMrs() { return std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrs"; }
-inline std::string ShippedMrq() { return std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrq"; }
 
 inline ProgramResult Tarvessa(const TempDir& dir, const std::vector<std::string>& args, RunOptions options = {}) {
     options.workingDirectory = dir.Path();
