@@ -163,8 +163,11 @@ OutputBuffer::OutputBuffer(OutputSink& sink) : sink_(sink) { bytes_.reserve(kCap
 void OutputBuffer::AppendString(std::string_view s) { AppendBytes(s.data(), s.size()); }
 
 void OutputBuffer::AppendBytes(const void* data, std::size_t count) {
+    if (count == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) AppendByte(p[i]);
+    bytes_.insert(bytes_.end(), p, p + count);
+    lastTwo_ = count >= 2 ? static_cast<std::uint16_t>((p[count - 2] << 8) | p[count - 1])
+                          : static_cast<std::uint16_t>((lastTwo_ << 8) | p[0]);
 }
 
 void OutputBuffer::AppendByte(std::uint8_t byte) {
