@@ -1,16 +1,8 @@
 #include "support/macro_builder.h"
 
-namespace quillkit::testing {
+#include "common/wp_prefix.h"
 
-namespace {
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-}  // namespace
+namespace quillkit::testing {
 
 MacroBuilder& MacroBuilder::Description(const std::string& text) {
     description_ = text;
@@ -59,17 +51,17 @@ std::vector<std::uint8_t> MacroBuilder::Bytes() const {
     b[1] = 'W';
     b[2] = 'P';
     b[3] = 'C';
-    Put32(b, 4, bodyOffset_.value_or(56 + n));
+    WriteLe32(&b[4], bodyOffset_.value_or(56 + n));
     b[8] = product_;
     b[9] = fileType_;
     b[10] = major_;
     b[11] = minor_;
-    Put16(b, 16, 0xFFFB);
-    Put16(b, 18, 4);
-    Put16(b, 20, 40);
-    Put16(b, 26, 1);
-    Put32(b, 28, packetLength_.value_or(n));
-    Put32(b, 32, packetOffset_.value_or(56));
+    WriteLe16(&b[16], 0xFFFB);
+    WriteLe16(&b[18], 4);
+    WriteLe16(&b[20], 40);
+    WriteLe16(&b[26], 1);
+    WriteLe32(&b[28], packetLength_.value_or(n));
+    WriteLe32(&b[32], packetOffset_.value_or(56));
     for (std::size_t i = 0; i < description_.size(); ++i) b[56 + i] = static_cast<std::uint8_t>(description_[i]);
     for (std::uint16_t w : words_) {
         b.push_back(static_cast<std::uint8_t>(w));
