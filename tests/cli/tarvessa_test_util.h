@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wp_prefix.h"
 #include "support/test_files.h"
 
 namespace quillkit::testing {
@@ -22,10 +23,8 @@ inline ProgramResult Tarvessa(const TempDir& dir, const std::vector<std::string>
 inline std::vector<std::uint16_t> BodyWords(const std::string& macro) {
     std::vector<std::uint16_t> words;
     if (macro.size() < 16) return words;
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(macro[i])); };
-    std::uint32_t offset = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
-    for (std::size_t i = offset; i + 1 < macro.size(); i += 2)
-        words.push_back(static_cast<std::uint16_t>(byte(i) | byte(i + 1) << 8));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(macro.data());
+    for (std::size_t i = ReadLe32(bytes + 4); i + 1 < macro.size(); i += 2) words.push_back(ReadLe16(bytes + i));
     return words;
 }
 
