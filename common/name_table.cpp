@@ -22,11 +22,9 @@ constexpr std::uint16_t kMaxMrsLists = 9;  // three class records plus all four 
 constexpr std::size_t kMaxListSlots = 256;
 constexpr std::size_t kMrqRecordsPerRead = 1024;
 
-bool IsListClass(std::uint8_t wordClass) {
-    return wordClass == kCommandClass || wordClass == 0x80 || wordClass == 0x81 || wordClass == 0x82;
-}
+bool IsListClass(std::uint8_t wordClass) { return IsListKind(MacroWord::KindOfClass(wordClass)); }
 
-bool IsParamClass(std::uint8_t wordClass) { return wordClass >= 0xF8 && wordClass != kCommandClass; }
+bool IsParamClass(std::uint8_t wordClass) { return IsParamKind(MacroWord::KindOfClass(wordClass)); }
 
 }  // namespace
 
@@ -198,7 +196,7 @@ void KeyNameTable::ReadMrsRecords(bool byCode, bool byName) {
         std::uint8_t wordClass = kMrsClassOrder[i];
         std::string name = nextName();
         if (byName) names_.Add(name, MakeWord(wordClass, 0));
-        if (byCode) classNames_[wordClass - 0xF8] = std::move(name);
+        if (byCode) classNames_[wordClass - kFirstParamClass] = std::move(name);
     }
     auto readList = [&](NameList& list, std::uint8_t wordClass) {
         if (byCode) list.slots.assign(std::min<std::size_t>(list.count, kMaxListSlots), std::nullopt);
@@ -261,7 +259,7 @@ void KeyNameTable::ReadMrqRecords(bool byCode, bool byName) {
                 NameList* list = ListOf(word.Class());
                 if (word.Value() < list->count) list->slots[word.Value()] = std::move(name);
             } else if (IsParamClass(word.Class())) {
-                classNames_[word.Class() - 0xF8] = std::move(name);
+                classNames_[word.Class() - kFirstParamClass] = std::move(name);
             }
         }
         if (got < bytes.size()) break;
@@ -297,7 +295,7 @@ std::optional<std::string> KeyNameTable::NameOf(std::uint16_t word) const {
         return ListName(word);
     }
     if (IsParamClass(w.Class())) {
-        const std::string& name = classNames_[w.Class() - 0xF8];
+        const std::string& name = classNames_[w.Class() - kFirstParamClass];
         if (name == kUnknownClassName) return std::nullopt;
         return name;
     }
@@ -314,7 +312,7 @@ std::uint16_t KeyNameTable::ListCount(std::uint8_t listClass) const {
 const std::string& KeyNameTable::ClassName(std::uint8_t wordClass) const {
     static const std::string unknown = kUnknownClassName;
     if (!IsParamClass(wordClass)) return unknown;
-    return classNames_[wordClass - 0xF8];
+    return classNames_[wordClass - kFirstParamClass];
 }
 
 void KeyNameTable::ForEachName(
