@@ -109,7 +109,7 @@ int RunChild(const std::string& program, const SplitCommand& split) {
     int pipeEnds[2] = {-1, -1};
     std::string outputPath;
     if (split.output == OutputTo::File) {
-        outputPath = quillkit::ResolveName(quillkit::NativeSeparators(split.outputFile));
+        outputPath = quillkit::ResolveName(split.outputFile);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
                                          O_WRONLY | O_CREAT | (split.append ? O_APPEND : O_TRUNC), 0666);
     } else if (split.output == OutputTo::Printer) {
