@@ -31,15 +31,26 @@ std::optional<std::string> FieldName(const std::string& full, std::size_t capaci
 
 void Beep(Desktop& desk) { desk.screen.Bell(); }
 
-void ShowMessage(Desktop& desk, const std::string& text) {
+namespace {
+
+// The message box drawn and empty; without room for it, two beeps and nothing.
+std::unique_ptr<kit::Window> OpenMessageBox(Desktop& desk) {
     auto box = kit::Window::Create(desk.screen, kMessageBox);
     if (!box) {
         Beep(desk);
         Beep(desk);
-        return;
+        return nullptr;
     }
     box->SetInteriorAttr(kMainText);
     box->Draw();
+    return box;
+}
+
+}  // namespace
+
+void ShowMessage(Desktop& desk, const std::string& text) {
+    auto box = OpenMessageBox(desk);
+    if (!box) return;
     box->WriteTyped(2, 2, text, desk.screen.Pick(kMessageText));
     box->WriteCp437(3, 4, "Press Any Key to Continue...", desk.screen.Pick(kMainText));
     desk.screen.HideCursor();
@@ -49,14 +60,8 @@ void ShowMessage(Desktop& desk, const std::string& text) {
 bool ConfirmOverwrite(Desktop& desk, const std::string& name) {
     if (name == "CON" || name == "PRN") return true;
     if (!quillkit::FileExists(name)) return true;
-    auto box = kit::Window::Create(desk.screen, kMessageBox);
-    if (!box) {
-        Beep(desk);
-        Beep(desk);
-        return true;
-    }
-    box->SetInteriorAttr(kMainText);
-    box->Draw();
+    auto box = OpenMessageBox(desk);
+    if (!box) return true;
     const std::string question = "Output file exists. Overwrite it? (Y/N): ";
     box->WriteCp437(2, 2, question, desk.screen.Pick(kMessageText));
     const kit::Rect& in = box->Interior();
