@@ -153,7 +153,8 @@ void SettingsCloner::Close() {
             today.tm_min = timeOfDay.tm_min;
             today.tm_sec = timeOfDay.tm_sec;
             today.tm_isdst = -1;
-            timespec stamp[2] = {{mktime(&today), 0}, {mktime(&today), 0}};
+            time_t when = mktime(&today);
+            timespec stamp[2] = {{when, 0}, {when, 0}};
             if (futimens(copy_, stamp) != 0) Fail(LastError());
         }
         if (fsync(copy_) != 0) Fail(LastError());
