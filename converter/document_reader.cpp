@@ -4,6 +4,7 @@
 
 #include "common/macro_file.h"
 #include "common/macro_word.h"
+#include "common/notation.h"
 #include "common/wp_prefix.h"
 #include "converter/text_reader.h"
 #include "common/char_map.h"
@@ -12,7 +13,6 @@ namespace converter {
 
 namespace {
 
-constexpr std::size_t kMaxBraceName = 16;
 constexpr std::uint8_t kExtendedChar = 0xC0;
 constexpr std::uint8_t kTabCode = 0xC1;
 
@@ -143,7 +143,7 @@ bool CollectBraceName(const InputBuffer& input, std::string& name, std::size_t& 
             if (length == 0) return false;
         }
         if (ch >= 0) {
-            if (name.size() == kMaxBraceName) return false;
+            if (name.size() == quillkit::kMaxBraceName) return false;
             name += static_cast<char>(ch);
         }
         // A code that reaches past the bytes at hand does not make a token.
