@@ -18,9 +18,7 @@ void Screen::Put(int col, int row, char32_t ch, Attr attr) {
 }
 
 void Screen::WriteCp437(int col, int row, std::string_view text, Attr attr) {
-    for (unsigned char byte : text) {
-        Put(col++, row, byte == 0 ? U' ' : quillkit::Cp437ToUnicode(byte), attr);
-    }
+    for (unsigned char byte : text) Put(col++, row, quillkit::Cp437ToUnicode(byte), attr);
 }
 
 void Screen::WriteTyped(int col, int row, std::string_view text, Attr attr) {
