@@ -208,8 +208,7 @@ Key EntryScreen::EditField(int index) {
                 break;
             case Kind::Character: {
                 if (!key.Is(Key::Char)) break;
-                std::optional<std::string> cp437 = quillkit::LocaleIsUtf8() ? quillkit::Utf8ToCp437(key.text)
-                                                                             : std::optional<std::string>(key.text);
+                std::optional<std::string> cp437 = quillkit::CommandLineToCp437(key.text);
                 if (cp437 && cp437->size() == 1 && static_cast<unsigned char>((*cp437)[0]) >= 1 &&
                     static_cast<unsigned char>((*cp437)[0]) <= 254) {
                     f.index.set(static_cast<unsigned char>((*cp437)[0]));
