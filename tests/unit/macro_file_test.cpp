@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tool_frame.h"
+#include "support/fatal_message.h"
 #include "support/macro_builder.h"
 #include "support/test_files.h"
 
 namespace quillkit {
 namespace {
 
+using testing::FatalMessageOf;
 using testing::MacroBuilder;
 using testing::TempDir;
 
@@ -85,12 +86,7 @@ TEST(MacroFileTest, MalformedDescriptionsNeverReadOutsideTheFile) {
 TEST(MacroFileTest, AShortIndexBlockIsAnError) {
     TempDir dir;
     auto file = OpenBytes(dir, MacroBuilder().String().substr(0, 40));
-    try {
-        ReadDescription(file);
-        FAIL() << "no error";
-    } catch (const FatalStop& stop) {
-        EXPECT_EQ(stop.message, "Error reading MacroFile");
-    }
+    EXPECT_EQ(FatalMessageOf([&] { ReadDescription(file); }), "Error reading MacroFile");
 }
 
 TEST(MacroFileTest, BodyReadsToTheEndSkippingALeadWordAndAnOddByte) {
@@ -135,12 +131,7 @@ TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
         EXPECT_EQ(file.Position(), c.position);
     }
     auto refused = OpenBytes(dir, MacroBuilder().FileType(254).String());
-    try {
-        ClassifyInput(refused, "IN.WPM");
-        FAIL() << "no error";
-    } catch (const FatalStop& stop) {
-        EXPECT_EQ(stop.message, "Input file (IN.WPM) is invalid type");
-    }
+    EXPECT_EQ(FatalMessageOf([&] { ClassifyInput(refused, "IN.WPM"); }), "Input file (IN.WPM) is invalid type");
 }
 
 TEST(MacroFileTest, TableMatchAllowsOnlyAHigherMinorVersion) {
