@@ -2,6 +2,7 @@
 
 #include "common/binary_file.h"
 #include "common/dos_names.h"
+#include "common/macro_file.h"
 #include "common/wp_prefix.h"
 
 namespace restamp {
@@ -87,15 +88,16 @@ int Run(const Args& args) {
     auto file = OpenForUpdate(args[0]);
     if (!file || !onDisk) FatalError("Unable to find or open " + inFile);
 
-    std::uint8_t prefix[kWpPrefixSize] = {};
-    std::size_t got = file->Read(prefix, sizeof prefix);
-    if (!IsMacroFile(WpPrefix::FromBytes(prefix), got)) FatalError(inFile + " is not a WPCorp macro");
+    std::size_t got = 0;
+    WpPrefix prefix = ReadPrefix(*file, got);
+    if (!IsMacroFile(prefix, got)) FatalError(inFile + " is not a WPCorp macro");
 
-    prefix[8] = stamp->productType;
-    prefix[10] = stamp->majorVersion;
-    prefix[11] = stamp->minorVersion;
+    prefix.productType = stamp->productType;
+    prefix.majorVersion = stamp->majorVersion;
+    prefix.minorVersion = stamp->minorVersion;
+    const auto bytes = prefix.ToBytes();
     file->Seek(0);
-    file->Write(prefix, sizeof prefix);
+    file->Write(bytes.data(), bytes.size());
     file->Close();
 
     if (renaming) {
