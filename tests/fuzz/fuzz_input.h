@@ -2,7 +2,6 @@
 #pragma once
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +11,10 @@
 namespace quillkit::fuzz {
 
 inline BinaryFile FileHolding(const std::uint8_t* data, std::size_t size) {
-    int fd = ::memfd_create("fuzz-input", 0);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return BinaryFile(fd);
+    BinaryFile file(::memfd_create("fuzz-input", 0));
+    file.Write(data, size);
+    file.Seek(0);
+    return file;
 }
 
 }  // namespace quillkit::fuzz
