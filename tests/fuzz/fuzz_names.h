@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/macro_word.h"
 #include "common/name_lookup.h"
 #include "common/tool_frame.h"
 
@@ -26,7 +27,8 @@ public:
         }
     }
     std::optional<std::string> NameOf(std::uint16_t word) const override {
-        auto it = byWord_.find((word >> 8) >= 0xF8 && (word >> 8) != 0xFC ? word & 0xFF00 : word);
+        // A parameter class has one name for all its values.
+        auto it = byWord_.find(IsParamKind(MacroWord(word).Kind()) ? word & 0xFF00 : word);
         if (it == byWord_.end()) return std::nullopt;
         return it->second;
     }
