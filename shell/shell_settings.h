@@ -21,7 +21,7 @@ struct ShortString {
     static constexpr std::size_t kCapacity = N;
     std::string Value() const { return std::string(chars, length <= N ? length : N); }
     // Text longer than the capacity is cut.
-    void Assign(std::string_view text) {
+    constexpr void Assign(std::string_view text) {
         std::size_t n = text.size() < N ? text.size() : N;
         for (std::size_t i = 0; i < n; ++i) chars[i] = text[i];
         length = static_cast<std::uint8_t>(n);
@@ -31,9 +31,7 @@ struct ShortString {
 template <std::size_t N>
 constexpr ShortString<N> MakeShort(std::string_view text) {
     ShortString<N> s{};
-    std::size_t n = text.size() < N ? text.size() : N;
-    for (std::size_t i = 0; i < n; ++i) s.chars[i] = text[i];
-    s.length = static_cast<std::uint8_t>(n);
+    s.Assign(text);
     return s;
 }
 
