@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/dos_names.h"
+#include "shell/shell_settings.h"
 
 namespace shell {
 
@@ -178,7 +179,8 @@ std::string CloneSettings(const std::string& programFile, const std::uint8_t* re
 
     auto cloner = SettingsCloner::Open(programFile, SettingsCloner::kWriteDate, kCloneBuffer);
     if (!cloner) return kUnable;
-    if (recordSize < 9 || !cloner->FindLast(record, 9, 0)) {
+    // The record is found by its marker, its first bytes.
+    if (recordSize < kCloneMarkerSize || !cloner->FindLast(record, kCloneMarkerSize, 0)) {
         cloner->Close();
         return kUnable;
     }
