@@ -213,10 +213,10 @@ Key CursesScreen::ReadKey() {
 // without echo, and the rest of a key's escape sequence is dropped.
 Key CursesScreen::ReadKeySuspended() {
     std::fflush(stdout);
-    termios saved;
+    termios saved{};
     bool isTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    termios raw = saved;
     if (isTerminal) {
-        termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
@@ -228,11 +228,10 @@ Key CursesScreen::ReadKeySuspended() {
         n = read(STDIN_FILENO, &byte, 1);
     } while (n < 0 && errno == EINTR);
     if (isTerminal) {
-        termios drain = saved;
-        drain.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        drain.c_cc[VMIN] = 0;
-        drain.c_cc[VTIME] = 1;
-        tcsetattr(STDIN_FILENO, TCSANOW, &drain);
+        // The same mode, but a read waits a tenth of a second at most.
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         unsigned char rest[32];
         if (byte == 27) {
             while (read(STDIN_FILENO, rest, sizeof rest) > 0) {
