@@ -177,8 +177,7 @@ std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token)
         if (suffix.size() > 1) return std::nullopt;
         w = (!suffix.empty() && static_cast<std::uint8_t>(suffix[0]) > 64) ? kAltBaseWord : kVarBaseWord;
     }
-    std::uint8_t wordClass = MacroWord(w).Class();
-    if (wordClass == 0xFF || wordClass == 0xFD) {
+    if (MacroWord(w).Kind() == WordKind::NumericParam) {
         if (!AllDigits(suffix)) FatalError("Error involving Var, Alt, or Key Macro number");
         unsigned number = static_cast<unsigned>(std::stoul(suffix));
         // The number is the value byte; a larger one would run into the class byte and
