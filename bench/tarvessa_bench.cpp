@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/macro_file.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
 
@@ -21,16 +22,8 @@ namespace {
 // their argument text, variables and a few extended characters.
 void WriteMacro(const std::string& name, std::size_t bodyBytes) {
     std::ofstream out(name, std::ios::binary);
-    std::string description = "Benchmark";
-    std::string header(56, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) { header[at] = char(v & 0xFF); header[at + 1] = char(v >> 8); };
-    auto put32 = [&](std::size_t at, unsigned v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
-    header[0] = '\xFF'; header[1] = 'W'; header[2] = 'P'; header[3] = 'C';
-    put32(4, 56 + unsigned(description.size()) + 1);
-    header[8] = 1; header[9] = 1; header[10] = 1; header[11] = 1;
-    put16(16, 0xFFFB); put16(18, 4); put16(20, 40); put16(26, 1);
-    put32(28, unsigned(description.size()) + 1); put32(32, 56);
-    out << header << description << '\0';
+    std::vector<std::uint8_t> header = quillkit::BuildMacroHeader(1, 1, 1, "Benchmark");
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
     std::mt19937 random(12345);
     std::vector<char> block;
     std::size_t written = 0;
