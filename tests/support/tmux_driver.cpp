@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/tool_frame.h"
+
 namespace quillkit::testing {
 
 namespace {
@@ -101,7 +103,7 @@ std::vector<std::string> TmuxSession::Lines(bool withEscapes) const {
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(text, line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        TrimTrailing(line, ' ');
         lines.push_back(line);
     }
     return lines;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tool_frame.h"
 #include "shell/brankoth.h"
 #include "shell/dialogs.h"
 #include "shell/run_tool.h"
@@ -181,7 +182,7 @@ protected:
         for (int row = 5; row <= 20; ++row) {
             std::string out;
             for (int col = 25; col <= 55; ++col) out += Glyph(rows[static_cast<std::size_t>(row - 1)], col);
-            while (!out.empty() && out.back() == ' ') out.pop_back();
+            quillkit::TrimTrailing(out, ' ');
             if (!out.empty()) list.push_back(out);
         }
         return list;
