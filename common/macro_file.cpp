@@ -14,11 +14,10 @@ WpPrefix ReadPrefix(BinaryFile& file, std::size_t& bytesRead) {
 }
 
 std::string ReadDescription(BinaryFile& file) {
-    std::size_t got = 0;
-    ReadPrefix(file, got);
+    // The index block follows the prefix; a file too short for either cannot hold it.
     std::uint8_t index[kIndexBlockSize];
-    if (got < kWpPrefixSize || file.Read(index, sizeof index) < sizeof index)
-        FatalError("Error reading MacroFile");
+    file.Seek(kWpPrefixSize);
+    if (file.Read(index, sizeof index) < sizeof index) FatalError("Error reading MacroFile");
     std::uint32_t length = ReadLe32(index + 12);
     std::uint32_t offset = ReadLe32(index + 16);
     if (length < 2) return std::string();
