@@ -85,8 +85,8 @@ int Run(const Args& args) {
     if (renaming && FindExisting(onDisk ? ReplaceExtension(*onDisk, stamp->extension) : newName))
         FatalError(newName + " already exists -- cannot create it");
 
-    auto file = OpenForUpdate(args[0]);
-    if (!file || !onDisk) FatalError("Unable to find or open " + inFile);
+    auto file = onDisk ? OpenForUpdate(*onDisk) : std::nullopt;
+    if (!file) FatalError("Unable to find or open " + inFile);
 
     std::size_t got = 0;
     WpPrefix prefix = ReadPrefix(*file, got);
