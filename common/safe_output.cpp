@@ -58,13 +58,8 @@ bool SafeOutput::Create(const std::string& name) {
     struct stat st;
     mode_t mode = NewFileMode();
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return false;
-        if (!S_ISREG(st.st_mode)) {
-            // A terminal, a pipe or a device takes the output as it is written.
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            direct_ = fd_ >= 0;
-            return direct_;
-        }
+        // A terminal, a pipe or a device was taken above, before the links were followed.
+        if (!S_ISREG(st.st_mode)) return false;
         if (::access(path.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
     }
