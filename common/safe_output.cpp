@@ -1,12 +1,15 @@
 #include "common/safe_output.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/dos_names.h"
 
@@ -27,6 +30,53 @@ bool FollowLinks(std::string& path) {
         path = link;
     }
     return false;
+}
+
+// Temporaries still being written. A run ended by a signal (Ctrl-C, a closed terminal, a
+// reader of its standard output that went away) removes them before it ends, so that
+// no half-written file is left beside the target.
+constexpr int kPendingSlots = 8;
+char gPendingPath[kPendingSlots][PATH_MAX];
+volatile std::sig_atomic_t gPendingUsed[kPendingSlots];
+
+void RemovePendingAndEnd(int signalNumber) {
+    for (int i = 0; i < kPendingSlots; ++i)
+        if (gPendingUsed[i]) ::unlink(gPendingPath[i]);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// Signals that the program leaves at their default (ending it) get the clean-up first;
+// an ignored one (nohup) or one the program handles itself stays as it is.
+void WatchEndingSignals() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+        struct sigaction current;
+        if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction cleanUp = {};
+        cleanUp.sa_handler = RemovePendingAndEnd;
+        sigemptyset(&cleanUp.sa_mask);
+        ::sigaction(signalNumber, &cleanUp, nullptr);
+    }
+}
+
+int HoldPending(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (gPendingUsed[i]) continue;
+        std::memcpy(gPendingPath[i], path.c_str(), path.size() + 1);
+        gPendingUsed[i] = 1;
+        WatchEndingSignals();
+        return i;
+    }
+    return -1;
+}
+
+void ReleasePending(int& slot) {
+    if (slot >= 0) gPendingUsed[slot] = 0;
+    slot = -1;
 }
 
 mode_t NewFileMode() {
@@ -78,6 +128,7 @@ bool SafeOutput::Create(const std::string& name) {
     ::fchmod(fd, mode);
     fd_ = fd;
     temporary_ = buffer;
+    pendingSlot_ = HoldPending(temporary_);
     direct_ = false;
     return true;
 }
@@ -103,6 +154,7 @@ void SafeOutput::Commit() {
     if (direct_) return;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) RuntimeErrorFromErrno();
     temporary_.clear();
+    ReleasePending(pendingSlot_);
 }
 
 void SafeOutput::Discard() {
@@ -114,6 +166,7 @@ void SafeOutput::Discard() {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    ReleasePending(pendingSlot_);
 }
 
 }  // namespace quillkit

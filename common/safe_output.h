@@ -36,6 +36,7 @@ private:
     bool direct_ = false;
     std::string target_;
     std::string temporary_;
+    int pendingSlot_ = -1;   // where a signal finds the temporary to remove
 };
 
 // Creates an output through the safe writer; false when the output cannot be created.

@@ -1,6 +1,7 @@
 #include "common/safe_output.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,29 @@ TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
     EXPECT_TRUE(out.IsDirect());
     out.Write("x", 1);
     out.Commit();
+}
+
+TEST(SafeOutputTest, ARunEndedBySignalLeavesTheEarlierFileAndNoTemporary) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.Write("out.txt", "earlier");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SafeOutput out;
+            if (!out.Create(dir / "out.txt")) _exit(2);
+            out.Write("partial", 7);
+            kill(getpid(), signalNumber);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_EQ(dir.Read("out.txt"), "earlier");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+    }
 }
 
 }  // namespace
