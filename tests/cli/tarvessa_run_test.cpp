@@ -169,6 +169,23 @@ TEST(TarvessaRun, OutputToAPipe) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"M.WPM"});
 }
 
+TEST(TarvessaRun, AClosedStandardOutputKeepsWarningsOutOfTheMacro) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "{Bogus}x\r\n";
+    dir.Write("w.txt", text);
+    ProgramResult open = Tarvessa(dir, {"/iw.txt", "/oopen.wpm"});
+    ASSERT_EQ(open.status, 0) << open.err;
+    ASSERT_NE(open.out.find("Warning: {Bogus}"), std::string::npos);
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    ProgramResult closed =
+        RunProgram("/bin/sh", {"-c", "'" + ProgramFile("tarvessa") + "' /iw.txt /oclosed.wpm >&-"}, options);
+    EXPECT_EQ(closed.status, 9);
+    EXPECT_NE(closed.err.find("Runtime error 9: "), std::string::npos);
+    EXPECT_EQ(dir.Read("closed.wpm"), dir.Read("open.wpm"));
+}
+
 TEST(TarvessaRun, DumpListsEveryNameOnceInNameOrder) {
     TempDir dir;
     dir.Write("t.mrq", MrqBuilder().Version(111).Counts(2, 2).Record("Beta", 0xFC01).Record("alpha", 0x8000)
