@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "common/dos_names.h"
 
@@ -79,6 +80,21 @@ void ReleasePending(int& slot) {
     slot = -1;
 }
 
+// The descriptor that a name for one of the program's own open files stands for
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N).
+std::optional<int> DescriptorNamed(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (std::string_view directory : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.compare(0, directory.size(), directory) != 0) continue;
+        std::string digits = path.substr(directory.size());
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoi(digits);
+    }
+    return std::nullopt;
+}
+
 mode_t NewFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -93,6 +109,15 @@ bool SafeOutput::Create(const std::string& name) {
     Discard();
     if (name.empty()) return false;
     std::string path = ResolveName(name);
+    // Such a name is written through the descriptor itself, at its offset and with its
+    // flags: "/o/dev/stdout >> log" appends to the log, and the output of a redirected
+    // group of commands stays in order, where replacing the file would lose the rest.
+    if (auto descriptor = DescriptorNamed(path)) {
+        fd_ = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
+        direct_ = fd_ >= 0;
+        target_ = path;
+        return direct_;
+    }
     // A terminal or a pipe named through a link (/dev/stdout is /proc/self/fd/1, whose
     // link text "pipe:[...]" names no file) is written directly.
     struct stat target;

@@ -169,6 +169,30 @@ TEST(TarvessaRun, OutputToAPipe) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"M.WPM"});
 }
 
+TEST(TarvessaRun, OutputThroughARedirectedStandardOutputKeepsWhatTheFileHeld) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'h', 'i'}).Bytes());
+    const std::string tarvessa = "'" + ProgramFile("tarvessa") + "'";
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"echo earlier > log; " + tarvessa + " /iM.WPM /o/dev/stdout >> log", "earlier\n" + TextHeader() + "hi"},
+        {"{ echo a; " + tarvessa + " /iM.WPM /o/dev/stdout; echo b; } > log", "a\n" + TextHeader() + "hi" + "b\n"},
+        {"{ echo a >&3; " + tarvessa + " /iM.WPM /o/dev/fd/3; } 3> log", "a\n" + TextHeader() + "hi"},
+    };
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProgramResult r = RunProgram("/bin/sh", {"-c", c.command}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.Read("log"), c.expected);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"M.WPM", "log"}));
+    }
+}
+
 TEST(TarvessaRun, AClosedStandardOutputKeepsWarningsOutOfTheMacro) {
     TempDir dir;
     std::string text;
