@@ -132,6 +132,7 @@ bool SafeOutput::Create(const std::string& name) {
 
     struct stat st;
     mode_t mode = NewFileMode();
+    bool replacing = false;
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return false;
         if (!S_ISREG(st.st_mode)) {
@@ -142,6 +143,7 @@ bool SafeOutput::Create(const std::string& name) {
         }
         if (::access(path.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
+        replacing = true;
     }
 
     std::string dir = DirectoryPart(path);
@@ -150,6 +152,13 @@ bool SafeOutput::Create(const std::string& name) {
     int fd = ::mkstemp(buffer.data());
     if (fd < 0) return false;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // The new file keeps the owner and group of the one it replaces, as far as the user
+    // may give them: a macro in a directory shared by a group stays the group's.
+    if (replacing && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Then it belongs to the user who wrote it.
+        }
+    }
     ::fchmod(fd, mode);
     fd_ = fd;
     temporary_ = buffer;

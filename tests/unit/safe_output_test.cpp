@@ -89,6 +89,36 @@ TEST(SafeOutputTest, RefusesATargetTheUserMayNotWrite) {
     EXPECT_EQ(dir.Read("ro.txt"), "keep");
 }
 
+TEST(SafeOutputTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    // Another owner as root; otherwise one of the user's other groups.
+    uid_t owner = geteuid();
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        owner = 65534;
+        group = 65534;
+    } else {
+        gid_t groups[256];
+        int count = getgroups(256, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != getegid()) group = groups[i];
+        if (group == getegid()) GTEST_SKIP() << "the user belongs to no second group";
+    }
+    TempDir dir;
+    dir.Write("shared.txt", "old");
+    ASSERT_EQ(chown((dir / "shared.txt").c_str(), owner, group), 0);
+    chmod((dir / "shared.txt").c_str(), 0664);
+    SafeOutput out;
+    ASSERT_TRUE(out.Create(dir / "shared.txt"));
+    out.Write("new", 3);
+    out.Commit();
+    struct stat st;
+    ASSERT_EQ(stat((dir / "shared.txt").c_str(), &st), 0);
+    EXPECT_EQ(dir.Read("shared.txt"), "new");
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
     SafeOutput out;
     ASSERT_TRUE(out.Create("/dev/null"));
