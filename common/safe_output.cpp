@@ -167,6 +167,12 @@ bool SafeOutput::Create(const std::string& name) {
     return true;
 }
 
+bool SafeOutput::SharesStandardOutput() const {
+    struct stat mine, out;
+    if (fd_ < 0 || !direct_ || ::fstat(fd_, &mine) != 0 || ::fstat(1, &out) != 0) return false;
+    return mine.st_dev == out.st_dev && mine.st_ino == out.st_ino;
+}
+
 void SafeOutput::Write(const void* data, std::size_t count) {
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;

@@ -29,6 +29,8 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     bool IsDirect() const { return direct_; }
+    // True when the output goes to the very file or pipe that standard output writes.
+    bool SharesStandardOutput() const;
     const std::string& TargetPath() const { return target_; }
 
 private:

@@ -193,6 +193,30 @@ TEST(TarvessaRun, OutputThroughARedirectedStandardOutputKeepsWhatTheFileHeld) {
     }
 }
 
+TEST(TarvessaRun, WarningsStayOutOfAnOutputWrittenToStandardOutput) {
+    TempDir dir;
+    dir.Write("w.txt", "{Bogus}x\r\n{Home}\r\n");
+    dir.Write("M.WPM", MacroBuilder().Words({'a', 0x21FF, 'b'}).Bytes());
+    struct Case {
+        std::string input;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"w.txt", "Warning: {Bogus} not recognized. Treating as text\n"},
+        {"M.WPM", "Warning: word 21FF has no form that reads back; written as {\\\\33,255}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ProgramResult toFile = Tarvessa(dir, {"/i" + c.input, "/ofile.out"});
+        ASSERT_EQ(toFile.status, 0) << toFile.err;
+        ASSERT_EQ(toFile.out, c.warning);
+        ProgramResult toStdOut = Tarvessa(dir, {"/i" + c.input, "/o/dev/stdout"});
+        ASSERT_EQ(toStdOut.status, 0) << toStdOut.err;
+        EXPECT_EQ(toStdOut.out, dir.Read("file.out"));
+        EXPECT_NE(toStdOut.err.find(c.warning), std::string::npos) << toStdOut.err;
+    }
+}
+
 TEST(TarvessaRun, AClosedStandardOutputKeepsWarningsOutOfTheMacro) {
     TempDir dir;
     std::string text;
