@@ -26,11 +26,11 @@ public:
     void Commit();
     // Drops the temporary file; the target stays as it was.
     void Discard();
+    // True when the output goes to the very file or pipe that standard output writes.
+    bool SharesStandardOutput() const;
 
     bool IsOpen() const { return fd_ >= 0; }
     bool IsDirect() const { return direct_; }
-    // True when the output goes to the very file or pipe that standard output writes.
-    bool SharesStandardOutput() const;
     const std::string& TargetPath() const { return target_; }
 
 private:
