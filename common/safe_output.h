@@ -26,6 +26,8 @@ public:
     void Commit();
     // Drops the temporary file; the target stays as it was.
     void Discard();
+    // True when the output goes to the very file or pipe that standard output writes.
+    bool SharesStandardOutput() const;
 
     bool IsOpen() const { return fd_ >= 0; }
     bool IsDirect() const { return direct_; }
@@ -35,6 +37,7 @@ private:
     bool direct_ = false;
     std::string target_;
     std::string temporary_;
+    int pendingSlot_ = -1;   // where a signal finds the temporary to remove
 };
 
 // Creates an output through the safe writer; false when the output cannot be created.

@@ -1,5 +1,8 @@
 #include "common/tool_frame.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -22,6 +25,20 @@ constexpr const char* kMakerLines[3] = {
     "12 Tilde Row",
     "Inkwell, IN 46000",
 };
+// A standard descriptor that the caller left closed (a shell's ">&-") is held by one that
+// refuses the use. Otherwise the program's own files would take its number, and the
+// messages meant for standard output would be written into the output file. Writing to
+// the holder still fails, as writing to a closed descriptor does.
+void HoldClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int holder = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (holder >= 0 && holder != fd) {
+            ::dup2(holder, fd);
+            ::close(holder);
+        }
+    }
+}
 }  // namespace
 
 [[noreturn]] void FatalError(const std::string& message) { throw FatalStop{message}; }
@@ -74,6 +91,7 @@ const std::string& InvokedName() { return gInvokedName; }
 void SetInvokedName(const std::string& name) { gInvokedName = name; }
 
 int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& run) {
+    HoldClosedStandardDescriptors();
     std::setlocale(LC_CTYPE, "");
     if (argc > 0 && argv[0] != nullptr) gInvokedName = argv[0];
     Args args;

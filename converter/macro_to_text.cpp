@@ -31,6 +31,13 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// A header line of a document likewise: its 0x0A would end it, and the document reader
+// would take the rest as body text.
+std::string OneDocumentLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 std::string HexWord(std::uint16_t word) {
     static const char* kDigits = "0123456789ABCDEF";
     std::string s(4, '0');
@@ -383,10 +390,10 @@ void WriteMacroDocument(BinaryFile& macro, const WpPrefix& prefix, const std::st
     auto header = BuildDocumentHeader();
     out.AppendBytes(header.data(), header.size());
     out.AppendString(kFileLabel);
-    out.AppendString(NameForFileLine(inputName));
+    out.AppendString(OneDocumentLine(NameForFileLine(inputName)));
     out.AppendByte(0x0A);
     out.AppendString(kDescriptionLabel);
-    out.AppendString(description);
+    out.AppendString(OneDocumentLine(description));
     out.AppendString("\x0A\x0A");
 
     const NotationSettings plain;   // the space character and /n do not touch documents

@@ -113,6 +113,13 @@ int Run(const Args& args) {
     // failure leaves an earlier file of that name as it was.
     SafeOutput output;
     if (!output.Create(settings.outputName)) FatalError("Unable to create " + settings.outputName);
+    // An output written to standard output itself must not take the warnings too: for
+    // this run they go to the console.
+    struct RestoreStdOut {
+        std::ostream* saved;
+        ~RestoreStdOut() { SetStdOut(saved); }
+    } restoreStdOut{&StdOut()};
+    if (output.SharesStandardOutput()) SetStdOut(&Console());
     std::optional<BinaryFile> input = OpenForRead(settings.inputName);
     if (!input) FatalError("Cannot find or open " + settings.inputName);
     ClassifiedInput kind = ClassifyInput(*input, settings.inputName);

@@ -123,6 +123,32 @@ TEST(TarvessaDocumentIn, DocumentOutputReadsBackToTheMacro) {
     EXPECT_EQ(dir.Read("BACK.WPM").substr(56, 5), std::string("Demo\0", 5));
 }
 
+// A line break in the file's name or in the description stays inside its header line:
+// the document reads back to the same body.
+TEST(TarvessaDocumentIn, HeaderLinesWithLineBreaksReadBackToTheMacro) {
+    struct Case {
+        std::string fileName;
+        std::string description;
+        std::string descriptionBack;
+    };
+    const Case cases[] = {
+        {"a\nb.wpm", "Demo", "Demo"},
+        {"M.WPM", "two\nlines", "two lines"},
+        {"M.WPM", "ends\n", "ends "},
+    };
+    const std::vector<std::uint16_t> words = {'x', 0xFC01, '1', '~', 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName + "|" + c.description);
+        TempDir dir;
+        dir.Write(c.fileName, MacroBuilder().Description(c.description).Words(words).Bytes());
+        ASSERT_EQ(Tarvessa(dir, {"/i" + c.fileName, "/wM.DOC"}).status, 0);
+        ProgramResult r = Tarvessa(dir, {"/iM.DOC", "/oBACK.WPM"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")), words);
+        EXPECT_EQ(dir.Read("BACK.WPM").substr(56, c.descriptionBack.size() + 1), c.descriptionBack + '\0');
+    }
+}
+
 bool HaveLibwpd() { return std::system("command -v wpd2text >/dev/null 2>&1") == 0; }
 
 TEST(TarvessaDocumentOut, OpensInLibwpd) {

@@ -169,6 +169,71 @@ TEST(TarvessaRun, OutputToAPipe) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"M.WPM"});
 }
 
+TEST(TarvessaRun, OutputThroughARedirectedStandardOutputKeepsWhatTheFileHeld) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'h', 'i'}).Bytes());
+    const std::string tarvessa = "'" + ProgramFile("tarvessa") + "'";
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"echo earlier > log; " + tarvessa + " /iM.WPM /o/dev/stdout >> log", "earlier\n" + TextHeader() + "hi"},
+        {"{ echo a; " + tarvessa + " /iM.WPM /o/dev/stdout; echo b; } > log", "a\n" + TextHeader() + "hi" + "b\n"},
+        {"{ echo a >&3; " + tarvessa + " /iM.WPM /o/dev/fd/3; } 3> log", "a\n" + TextHeader() + "hi"},
+    };
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProgramResult r = RunProgram("/bin/sh", {"-c", c.command}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.Read("log"), c.expected);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"M.WPM", "log"}));
+    }
+}
+
+TEST(TarvessaRun, WarningsStayOutOfAnOutputWrittenToStandardOutput) {
+    TempDir dir;
+    dir.Write("w.txt", "{Bogus}x\r\n{Home}\r\n");
+    dir.Write("M.WPM", MacroBuilder().Words({'a', 0x21FF, 'b'}).Bytes());
+    struct Case {
+        std::string input;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"w.txt", "Warning: {Bogus} not recognized. Treating as text\n"},
+        {"M.WPM", "Warning: word 21FF has no form that reads back; written as {\\\\33,255}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ProgramResult toFile = Tarvessa(dir, {"/i" + c.input, "/ofile.out"});
+        ASSERT_EQ(toFile.status, 0) << toFile.err;
+        ASSERT_EQ(toFile.out, c.warning);
+        ProgramResult toStdOut = Tarvessa(dir, {"/i" + c.input, "/o/dev/stdout"});
+        ASSERT_EQ(toStdOut.status, 0) << toStdOut.err;
+        EXPECT_EQ(toStdOut.out, dir.Read("file.out"));
+        EXPECT_NE(toStdOut.err.find(c.warning), std::string::npos) << toStdOut.err;
+    }
+}
+
+TEST(TarvessaRun, AClosedStandardOutputKeepsWarningsOutOfTheMacro) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "{Bogus}x\r\n";
+    dir.Write("w.txt", text);
+    ProgramResult open = Tarvessa(dir, {"/iw.txt", "/oopen.wpm"});
+    ASSERT_EQ(open.status, 0) << open.err;
+    ASSERT_NE(open.out.find("Warning: {Bogus}"), std::string::npos);
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    ProgramResult closed =
+        RunProgram("/bin/sh", {"-c", "'" + ProgramFile("tarvessa") + "' /iw.txt /oclosed.wpm >&-"}, options);
+    EXPECT_EQ(closed.status, 9);
+    EXPECT_NE(closed.err.find("Runtime error 9: "), std::string::npos);
+    EXPECT_EQ(dir.Read("closed.wpm"), dir.Read("open.wpm"));
+}
+
 TEST(TarvessaRun, DumpListsEveryNameOnceInNameOrder) {
     TempDir dir;
     dir.Write("t.mrq", MrqBuilder().Version(111).Counts(2, 2).Record("Beta", 0xFC01).Record("alpha", 0x8000)

@@ -1,6 +1,7 @@
 #include "common/safe_output.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,12 +89,65 @@ TEST(SafeOutputTest, RefusesATargetTheUserMayNotWrite) {
     EXPECT_EQ(dir.Read("ro.txt"), "keep");
 }
 
+TEST(SafeOutputTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    // Another owner as root; otherwise one of the user's other groups.
+    uid_t owner = geteuid();
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        owner = 65534;
+        group = 65534;
+    } else {
+        gid_t groups[256];
+        int count = getgroups(256, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != getegid()) group = groups[i];
+        if (group == getegid()) GTEST_SKIP() << "the user belongs to no second group";
+    }
+    TempDir dir;
+    dir.Write("shared.txt", "old");
+    ASSERT_EQ(chown((dir / "shared.txt").c_str(), owner, group), 0);
+    chmod((dir / "shared.txt").c_str(), 0664);
+    SafeOutput out;
+    ASSERT_TRUE(out.Create(dir / "shared.txt"));
+    out.Write("new", 3);
+    out.Commit();
+    struct stat st;
+    ASSERT_EQ(stat((dir / "shared.txt").c_str(), &st), 0);
+    EXPECT_EQ(dir.Read("shared.txt"), "new");
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
     SafeOutput out;
     ASSERT_TRUE(out.Create("/dev/null"));
     EXPECT_TRUE(out.IsDirect());
     out.Write("x", 1);
     out.Commit();
+}
+
+TEST(SafeOutputTest, ARunEndedBySignalLeavesTheEarlierFileAndNoTemporary) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.Write("out.txt", "earlier");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SafeOutput out;
+            if (!out.Create(dir / "out.txt")) _exit(2);
+            out.Write("partial", 7);
+            kill(getpid(), signalNumber);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_EQ(dir.Read("out.txt"), "earlier");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+    }
 }
 
 }  // namespace
