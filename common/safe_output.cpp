@@ -113,8 +113,8 @@ bool SafeOutput::Create(const std::string& name) {
     // flags: "/o/dev/stdout >> log" appends to the log, and the output of a redirected
     // group of commands stays in order, where replacing the file would lose the rest.
     if (auto descriptor = DescriptorNamed(path)) {
-        fd_ = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
-        direct_ = fd_ >= 0;
+        file_ = BinaryFile(::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0));
+        direct_ = file_.IsOpen();
         target_ = path;
         return direct_;
     }
@@ -122,8 +122,8 @@ bool SafeOutput::Create(const std::string& name) {
     // link text "pipe:[...]" names no file) is written directly.
     struct stat target;
     if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        direct_ = fd_ >= 0;
+        file_ = BinaryFile(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        direct_ = file_.IsOpen();
         target_ = path;
         return direct_;
     }
@@ -155,7 +155,7 @@ bool SafeOutput::Create(const std::string& name) {
         }
     }
     ::fchmod(fd, mode);
-    fd_ = fd;
+    file_ = BinaryFile(fd);
     temporary_ = buffer;
     pendingSlot_ = HoldPending(temporary_);
     direct_ = false;
@@ -164,28 +164,16 @@ bool SafeOutput::Create(const std::string& name) {
 
 bool SafeOutput::SharesStandardOutput() const {
     struct stat mine, out;
-    if (fd_ < 0 || !direct_ || ::fstat(fd_, &mine) != 0 || ::fstat(1, &out) != 0) return false;
+    if (!file_.IsOpen() || !direct_ || ::fstat(file_.Descriptor(), &mine) != 0 || ::fstat(1, &out) != 0)
+        return false;
     return mine.st_dev == out.st_dev && mine.st_ino == out.st_ino;
 }
 
-void SafeOutput::Write(const void* data, std::size_t count) {
-    const auto* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd_, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RuntimeErrorFromErrno();
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
+void SafeOutput::Write(const void* data, std::size_t count) { file_.Write(data, count); }
 
 void SafeOutput::Commit() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) RuntimeErrorFromErrno();
+    if (!file_.IsOpen()) return;
+    file_.Close();
     if (direct_) return;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) RuntimeErrorFromErrno();
     temporary_.clear();
@@ -193,10 +181,7 @@ void SafeOutput::Commit() {
 }
 
 void SafeOutput::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_ = BinaryFile();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();

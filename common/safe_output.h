@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/binary_file.h"
 #include "common/tool_frame.h"
 
 namespace quillkit {
@@ -29,11 +30,11 @@ public:
     // True when the output goes to the very file or pipe that standard output writes.
     bool SharesStandardOutput() const;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     bool IsDirect() const { return direct_; }
 
 private:
-    int fd_ = -1;
+    BinaryFile file_;
     bool direct_ = false;
     std::string target_;
     std::string temporary_;
