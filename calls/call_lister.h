@@ -10,11 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "calls/call_scan.h"
+#include "common/dos_names.h"
 
 namespace calls {
 
@@ -37,13 +38,18 @@ struct CallPlaces {
 std::string ResolveCall(const std::string& name, CallKind kind, const CallPlaces& places);
 
 // The full paths searched in this run, told apart without regard to ASCII case.
+// A balanced set: macros are often visited in the order of their names, which would
+// turn a tree kept in insertion order into a list as long as the run.
 class SearchedSet {
 public:
     // False when the path was already there.
     bool Add(const std::string& path);
 
 private:
-    std::unordered_set<std::string> folded_;
+    struct Order {
+        bool operator()(const std::string& a, const std::string& b) const { return quillkit::CompareFileNames(a, b) < 0; }
+    };
+    std::set<std::string, Order> paths_;
 };
 
 class CallLister {

@@ -1,7 +1,6 @@
 #include "calls/dunmorex.h"
 
-#include <new>
-
+#include "common/big_buffer.h"
 #include "common/dos_names.h"
 #include "common/file_walk.h"
 
@@ -26,23 +25,10 @@ constexpr const char* kUsage[] = {
     "            Only first 65518 bytes of macro body searched",
 };
 
-bool TakeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-    try {
-        buffer.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-BufferTaker gTakeBuffer = TakeBuffer;
-
 // A walk that found no (more) files ended well; any other code is a problem.
 bool WalkEndedWell(std::uint8_t result) { return result == 0 || result == kWalkNoMoreFiles; }
 
 }  // namespace
-
-void SetBufferTaker(BufferTaker taker) { gTakeBuffer = taker ? taker : TakeBuffer; }
 
 Specification BuildSpecification(const std::string& typed, const std::string& shellMacroDir) {
     Specification spec;
@@ -78,7 +64,7 @@ int Run(const Args& args) {
     const std::vector<Specification> specs = ReadCommandLine(args);
 
     std::vector<std::uint8_t> body;
-    if (!gTakeBuffer(body, kBodyBufferSize)) {
+    if (!TakeBuffer(body, kBodyBufferSize)) {
         StdOut() << "Not enough memory\n";
         return 1;
     }

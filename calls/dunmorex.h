@@ -29,11 +29,8 @@ Specification BuildSpecification(const std::string& typed, const std::string& sh
 // every parameter a specification of its own.
 std::vector<Specification> ReadCommandLine(const quillkit::Args& args);
 
-// The body buffer is taken through this function, so that tests can stand in for a
-// machine without the memory; false when the buffer cannot be had.
-using BufferTaker = bool (*)(std::vector<std::uint8_t>& buffer, std::size_t size);
-void SetBufferTaker(BufferTaker taker);   // nullptr restores the ordinary allocation
-
+// The body buffer is taken through TakeBuffer (common/big_buffer.h): without it the
+// run ends with "Not enough memory" on standard output.
 int Run(const quillkit::Args& args);
 
 }  // namespace calls

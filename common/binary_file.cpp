@@ -101,11 +101,10 @@ std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
 std::optional<BinaryFile> OpenForRead(const std::string& name) { return OpenRegular(name, O_RDONLY); }
 
 std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
-    // Only a lock held by a writer is waited for: a file that is missing or may not be
-    // read stays so, and a listing of many missing macros must not wait for each.
-    auto file = OpenRegular(name, O_RDONLY);
-    for (int attempt = 0; file && attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto file = OpenRegular(name, O_RDONLY);
+        if (!file) continue;
         if (::flock(file->Descriptor(), LOCK_SH | LOCK_NB) == 0) return file;
     }
     return std::nullopt;

@@ -36,8 +36,7 @@ private:
 
 // Opens an existing regular file for reading, found whatever its letter case.
 std::optional<BinaryFile> OpenForRead(const std::string& name);
-// As OpenForRead, with a shared lock that keeps writers out; a lock held by a writer
-// is tried for up to 10 times, 20 ms apart.
+// As OpenForRead, with a shared lock that keeps writers out; tried up to 10 times.
 std::optional<BinaryFile> OpenForReadShared(const std::string& name);
 // Opens an existing regular file for reading and writing (files rewritten in place).
 std::optional<BinaryFile> OpenForUpdate(const std::string& name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "calls/dunmorex.h"
+#include "common/big_buffer.h"
 #include "support/macro_builder.h"
 #include "support/small_stack.h"
 #include "support/test_files.h"
@@ -94,10 +95,10 @@ TEST(CallLister, ANameHoldingANulFindsNoFile) {
 TEST(Dunmorex, WithoutTheBodyBufferSaysNotEnoughMemory) {
     TempDir dir;
     dir.Write("A.WPM", ChainTo("b"));
-    SetBufferTaker([](std::vector<std::uint8_t>&, std::size_t) { return false; });
+    quillkit::SetBufferTaker([](std::vector<std::uint8_t>&, std::size_t) { return false; });
     quillkit::StreamCapture capture;
     const int status = calls::Run({dir / "A.WPM"});
-    SetBufferTaker(nullptr);
+    quillkit::SetBufferTaker(nullptr);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(capture.StdOut(), "Not enough memory\n");
 }
