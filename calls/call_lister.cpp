@@ -54,7 +54,7 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 std::string ResolveCall(const std::string& name, CallKind kind, const CallPlaces& places) {
     const bool shell = kind == CallKind::ShellMacro;
     const std::string extension = shell ? "SHM" : places.callExtension;
-    // An empty default extension (a specification "*.") means names without one.
+    // An empty default extension (a file spec "*.") means names without one.
     const std::string withExtension = HasExtension(name) || extension.empty() ? name : name + "." + extension;
     if (HasDirectory(name)) return FullName(withExtension);
     return JoinPath(shell ? places.shellDirectory : places.directory, withExtension);

@@ -25,10 +25,10 @@ inline constexpr std::size_t kBodyBufferSize = 65518;
 // the listing's size in proportion to its length.
 inline constexpr std::size_t kMaxIndent = 60;
 
-// Where the called names of one specification are looked for.
+// Where the called names of one file spec are looked for.
 struct CallPlaces {
-    std::string directory;       // of the specification: chains and nests
-    std::string callExtension;   // of the specification: chains and nests without one
+    std::string directory;       // of the file spec: chains and nests
+    std::string callExtension;   // of the file spec: chains and nests without one
     std::string shellDirectory;  // shell macros
 };
 

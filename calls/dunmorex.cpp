@@ -30,8 +30,8 @@ bool WalkEndedWell(std::uint8_t result) { return result == 0 || result == kWalkN
 
 }  // namespace
 
-Specification BuildSpecification(const std::string& typed, const std::string& shellMacroDir) {
-    Specification spec;
+MacFileSpec BuildMacFileSpec(const std::string& typed, const std::string& shellMacroDir) {
+    MacFileSpec spec;
     spec.pattern = FullName(typed);
     if (!HasExtension(spec.pattern)) spec.pattern += ".WPM";
     spec.places.directory = DirectoryPart(spec.pattern);
@@ -45,12 +45,12 @@ Specification BuildSpecification(const std::string& typed, const std::string& sh
     return spec;
 }
 
-std::vector<Specification> ReadCommandLine(const Args& args) {
-    std::vector<Specification> specs;
+std::vector<MacFileSpec> ReadCommandLine(const Args& args) {
+    std::vector<MacFileSpec> specs;
     if (args.size() >= 2 && FileExists(args[1])) {
-        for (const std::string& typed : args) specs.push_back(BuildSpecification(typed, ""));
+        for (const std::string& typed : args) specs.push_back(BuildMacFileSpec(typed, ""));
     } else if (!args.empty()) {
-        specs.push_back(BuildSpecification(args[0], args.size() >= 2 ? args[1] : ""));
+        specs.push_back(BuildMacFileSpec(args[0], args.size() >= 2 ? args[1] : ""));
     }
     return specs;
 }
@@ -61,7 +61,7 @@ int Run(const Args& args) {
         for (const char* line : kUsage) StdOut() << line << '\n';
         return 0;
     }
-    const std::vector<Specification> specs = ReadCommandLine(args);
+    const std::vector<MacFileSpec> specs = ReadCommandLine(args);
 
     std::vector<std::uint8_t> body;
     if (!TakeBuffer(body, kBodyBufferSize)) {
@@ -70,7 +70,7 @@ int Run(const Args& args) {
     }
     CallLister lister(StdOut(), body);
     bool wellEnded = true;
-    for (const Specification& spec : specs) {
+    for (const MacFileSpec& spec : specs) {
         const std::uint8_t result = WalkFiles(spec.pattern, kAttrReadOnly, [&](const FileMatch& match, const std::string& directoryPart) {
             lister.ListTree(directoryPart, match.name, spec.places);
         });

@@ -113,7 +113,7 @@ TEST(DunmorexCli, ListsChainsAndNestsBelowEachOtherOnce) {
 
 TEST(DunmorexCli, WalksEveryMatchAndSearchesEachMacroOnce) {
     // a.wpm and b.wpm nest each other; c.wpm chains to itself; the names the macros
-    // call are upper-cased and take the specification's extension as typed.
+    // call are upper-cased and take the file spec's extension as typed.
     TempDir dir;
     dir.Write("a.wpm", Macro({Call(kNest, "b")}));
     dir.Write("b.wpm", Macro({Call(kNest, "A")}));
@@ -189,7 +189,7 @@ TEST(DunmorexCli, FindsAnExtendedCharacterNameInCodePage437OrUtf8) {
               "\n");
 }
 
-TEST(DunmorexCli, CalledNamesTakeTheSpecificationsExtension) {
+TEST(DunmorexCli, CalledNamesTakeTheFileSpecsExtension) {
     TempDir dir;
     dir.Write("one.mac", Macro({Call(kChain, "two"), Call(kNest, "three.wpm")}));
     dir.Write("two.mac", Macro({}));
@@ -314,7 +314,7 @@ TEST(DunmorexCli, ClosingWordTellsWhetherTheSearchFoundItsDirectory) {
     }
 }
 
-TEST(DunmorexCli, NamesExpandedByTheShellAreEachASpecification) {
+TEST(DunmorexCli, NamesExpandedByTheShellAreEachAFileSpec) {
     TempDir dir;
     mkdir((dir / "sub").c_str(), 0777);
     dir.Write("a.wpm", Macro({Call(kShell, "s")}));

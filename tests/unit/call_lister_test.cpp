@@ -109,7 +109,7 @@ TEST(Dunmorex, CommandLineGivesPatternAndPlaces) {
     dir.Write("b.wpm", "");
     struct Case {
         std::vector<std::string> args;
-        std::vector<std::string> patternDirExtShell;   // four fields per specification
+        std::vector<std::string> patternDirExtShell;   // four fields per file spec
     } kCases[] = {
         {{dir / "m"}, {dir / "m.WPM", dir.Path() + "/", "WPM", dir.Path() + "/"}},
         {{dir / "*.mac", "/shells"}, {dir / "*.mac", dir.Path() + "/", "mac", "/shells/"}},
@@ -122,7 +122,7 @@ TEST(Dunmorex, CommandLineGivesPatternAndPlaces) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.args[0]);
         std::vector<std::string> got;
-        for (const Specification& spec : ReadCommandLine(c.args))
+        for (const MacFileSpec& spec : ReadCommandLine(c.args))
             got.insert(got.end(), {spec.pattern, spec.places.directory, spec.places.callExtension, spec.places.shellDirectory});
         EXPECT_EQ(got, c.patternDirExtShell);
     }

@@ -98,7 +98,7 @@ TEST(ResolveCall, AddsTheKindsExtensionAndDirectory) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveCall(c.name, c.kind, places), c.path);
     }
-    // A specification "*." stands for names without an extension.
+    // A file spec "*." stands for names without an extension.
     EXPECT_EQ(ResolveCall("SUB", CallKind::Chain, CallPlaces{"/m", "", "/m"}), "/m/SUB");
 }
 
