@@ -31,7 +31,9 @@ std::optional<std::string> ReadCalledName(std::span<const std::uint8_t> data, st
         } else if (word.Class() < 0x80 && p != at) {
             name += static_cast<char>(WpCharMap::WpToPc(word.Class(), word.Value()));
         } else {
-            return std::nullopt;   // a key, command or variable: the name is built at run time
+            // A key, command or variable: the name is built at run time. An extended
+            // character does not begin a name either.
+            return std::nullopt;
         }
     }
     return std::nullopt;   // still open where the data ends

@@ -1,8 +1,9 @@
 // The call scan: finds, in the bytes of a macro body, every macro that the body chains
 // to, nests or starts as a shell macro. A call is a command word (chain, nest or shell
 // macro) followed by the called name in plain characters up to a tilde. The scan looks
-// for the command's two bytes at any offset, even or odd, as the word processor would
-// meet them after any misaligned data, and never reads past the bytes it is given.
+// for the command's two bytes at any offset, even or odd, so that a call is found
+// whatever the alignment of the bytes before it, and never reads past the bytes it is
+// given.
 #pragma once
 
 #include <cstdint>
