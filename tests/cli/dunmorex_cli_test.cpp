@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -359,6 +362,24 @@ TEST(DunmorexCli, ReadOnlyMacrosAreListedAndUnreadableOnesSaidSo) {
               "\n"
               "  Chains:\n"
               "  LOCKED.WPM not found or opened\n"
+              "\n");
+}
+
+TEST(DunmorexCli, AMacroLockedByAWriterIsNotRead) {
+    TempDir dir;
+    dir.Write("A.WPM", Macro({Call(kNest, "busy")}));
+    dir.Write("BUSY.WPM", Macro({Call(kNest, "never")}));
+    const int writer = open((dir / "BUSY.WPM").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    auto r = Dunmorex(dir, {"A"});
+    close(writer);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "A.WPM -- \n"
+              "\n"
+              "  Nests:\n"
+              "  BUSY.WPM not found or opened\n"
               "\n");
 }
 
