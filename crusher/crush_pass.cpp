@@ -130,15 +130,14 @@ void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
             out.push_back(word);
             return;
         case WordKind::Command:
-            // A command ends the name being collected: its characters stay as written.
-            WriteCollected(out);
+            BreakName(out);
             out.push_back(word);
             Command(w.Value());
             return;
         case WordKind::PlainChar:
             if (word == kNoKeystrokeWord) {
-                // The body's closing zero word keeps its place after a name left open.
-                WriteCollected(out);
+                // The body's closing zero word stays after a name left open.
+                BreakName(out);
                 out.push_back(word);
             } else if (word == kTildeWord) {
                 Tilde(out);
@@ -214,6 +213,15 @@ void CrushPass::Tilde(std::vector<std::uint16_t>& out) {
     // Characters that no rule took as a name stay as they were.
     WriteCollected(out);
     out.push_back(kTildeWord);
+}
+
+void CrushPass::BreakName(std::vector<std::uint16_t>& out) {
+    // A command or a zero word in the middle of a name ends it: the characters collected
+    // so far are written as they were, and what follows belongs to the command.
+    if (collected_.empty()) return;
+    WriteCollected(out);
+    inVariable_ = false;
+    inLabel_ = false;
 }
 
 void CrushPass::WriteCollected(std::vector<std::uint16_t>& out) {

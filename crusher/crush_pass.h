@@ -112,6 +112,7 @@ private:
     void Character(std::uint16_t word, std::vector<std::uint16_t>& out);
     void Tilde(std::vector<std::uint16_t>& out);
     bool CollectingCrushedName() const;
+    void BreakName(std::vector<std::uint16_t>& out);
     void WriteCollected(std::vector<std::uint16_t>& out);
     void WriteVariable(std::vector<std::uint16_t>& out);
     void WriteLabel(std::vector<std::uint16_t>& out);
