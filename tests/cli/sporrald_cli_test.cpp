@@ -13,13 +13,7 @@
 namespace quillkit::testing {
 namespace {
 
-const char kBanner[] =
-    "Sporrald Version 1.1\n"
-    "         Copyright (C) 2026 The Quillkit Project\n"
-    "                          The Quillkit Project\n"
-    "                          12 Tilde Row\n"
-    "                          Inkwell, IN 46000\n"
-    "\n";
+const std::string kBanner = ToolBanner("Sporrald Version 1.1");
 
 const char kUsage[] =
     "Usage:\n"
@@ -183,6 +177,9 @@ TEST(SporraldCli, KeepFileFailures) {
 
 TEST(SporraldCli, InputFailures) {
     ExpectFailure({"C", "B"}, "", "Unable to find or open C.WPM");
+    // Only a regular file is read.
+    ExpectFailure({"SUB", "B"}, "", "Unable to find or open SUB.WPM",
+                  [](const TempDir& dir) { ::mkdir((dir / "SUB.WPM").c_str(), 0755); });
     // Not a macro: too short, a document, text.
     const std::string kNotMacros[] = {
         "\xFFWPC", MacroBuilder().FileType(10).String(), "{ASSIGN}count~0~\r\n"};
