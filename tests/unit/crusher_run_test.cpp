@@ -1,10 +1,11 @@
-// The keep file and the crusher's switches.
+// The crusher's keep file, its switches and its listing of substitutions.
 #include <gtest/gtest.h>
 
 #include "common/char_map.h"
 #include "crusher/keep_file.h"
 #include "crusher/sporrald.h"
 #include "support/fatal_message.h"
+#include "support/notation_words.h"
 
 namespace crusher {
 namespace {
@@ -112,6 +113,23 @@ TEST(CrusherSwitches, EffectsAndErrors) {
             EXPECT_EQ(options.crushLabels, c.crushLabels);
         }
     }
+}
+
+TEST(SubstitutionListing, ShowsEachNameAsCodePage437Text) {
+    Substitutions subs;
+    // CAFE with the WordPerfect e acute (1,41), a label of 15 characters, and a plain
+    // character 129 (which upper-cases to 154 and, being no WordPerfect character,
+    // shows as the inverted question mark).
+    CrushWords(quillkit::testing::NotationWords("{ASSIGN}caf{\\\\1,41}~{LABEL}averyverylonglabel~{ASSIGN}{\\\\0,129}~"),
+               {}, {}, subs);
+    EXPECT_EQ(SubstitutionListing(subs),
+              "\n\nSubstitutions\n"
+              "\nVariables\n\n"
+              "           CAF\x82        AA\n"
+              "              \xA8        AC\n"
+              "\nLabels\n\n"
+              "AVERYVERYLONGLA        AB\n");
+    EXPECT_EQ(SubstitutionListing(Substitutions()), "");
 }
 
 }  // namespace
