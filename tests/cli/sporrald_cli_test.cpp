@@ -207,6 +207,24 @@ TEST(SporraldCli, OutputFailures) {
     ExpectFailure({"A", "NONE/B"}, "IOResult 2\n", "Unable to create NONE/B.WPM");
 }
 
+TEST(SporraldCli, AFailedWriteLeavesTheEarlierOutput) {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "{ASSIGN}counter~" + std::to_string(i) + "~\n";
+    TempDir dir;
+    dir.Write("A.WPM", Macro(body));
+    dir.Write("B.WPM", kEarlier);
+    // Writes beyond 512 bytes fail with EFBIG part way through the crushed macro.
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    auto r = RunProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" A B", ProgramFile("sporrald")},
+                        options);
+    EXPECT_EQ(r.status, 27);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Runtime error 27: File too large\n");
+    EXPECT_EQ(r.out, "IOResult 0\n");
+    EXPECT_EQ(dir.Read("B.WPM"), kEarlier);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.WPM", "B.WPM"}));
+}
+
 TEST(SporraldCli, KeepFileAndSwitches) {
     const char kBody[] = "{ASSIGN}count~1~{ASSIGN}totalsum~2~{LABEL}loop~{GO}end~";
     const char kKeep[] = "  variables  \r\ntotalsum9\r\nLABELS\r\nend\r\n";
