@@ -180,6 +180,7 @@ bool CrushPass::CollectingCrushedName() const {
 }
 
 void CrushPass::Character(std::uint16_t word, std::vector<std::uint16_t>& out) {
+    if (inVariable_ || inLabel_) nameOpen_ = true;
     // A name that is not crushed is written as it comes, in its own order.
     if (CollectingCrushedName()) {
         collected_.push_back(word);
@@ -212,14 +213,16 @@ void CrushPass::Tilde(std::vector<std::uint16_t>& out) {
     }
     // Characters that no rule took as a name stay as they were.
     WriteCollected(out);
+    nameOpen_ = false;
     out.push_back(kTildeWord);
 }
 
 void CrushPass::BreakName(std::vector<std::uint16_t>& out) {
     // A command or a zero word in the middle of a name ends it: the characters collected
     // so far are written as they were, and what follows belongs to the command.
-    if (collected_.empty()) return;
+    if (!nameOpen_) return;
     WriteCollected(out);
+    nameOpen_ = false;
     inVariable_ = false;
     inLabel_ = false;
 }

@@ -129,6 +129,7 @@ private:
     bool skipArgument_ = false;    // the next tilde ends a plain argument
     bool caseList_ = false;        // inside a case list
     bool caseEndPending_ = false;  // a label of a case list just ended: a tilde next ends the list
+    bool nameOpen_ = false;        // characters of a name were met since its command
     std::uint64_t caseArgument_ = 0;
     std::vector<std::uint16_t> collected_;   // the name being collected
 };

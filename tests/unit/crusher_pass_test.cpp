@@ -125,6 +125,8 @@ TEST(CrushPass, NamesCutShortKeepTheirCharacters) {
     const PassCase kCases[] = {
         // A command in the middle of a name ends it; what follows belongs to the command.
         {"a command inside a name", "{LABEL}ab{ASSIGN}x~1~", "{LABEL}ab{ASSIGN}AA~1~", "X=AA"},
+        {"a command inside a name that is not crushed", "{ASSIGN}ab{GO}x~{LABEL}x~", "{ASSIGN}ab{GO}AA~{LABEL}AA~",
+         "| X=AA", {false, true}},
         {"a name open at the end", "{ASSIGN}x~1~{GO}loop", "{ASSIGN}AA~1~{GO}loop", "X=AA"},
         {"a name open before the closing zero word", "{GO}loop{\\\\0,0}", "{GO}loop{\\\\0,0}", ""},
         {"a tilde that ends no name", "{GO}{SHELL VARIABLE}1~", "{GO}{SHELL VARIABLE}1~", ""},
