@@ -19,10 +19,18 @@ bool NamesConfigFile(const std::string& parameter) {
     return parameter.size() >= 2 && UpperAscii(parameter[1]) == 'C';
 }
 
-// The lines of a configuration file: LF or CR LF ends a line, and a Ctrl-Z ends the
-// text as it does in files written under DOS. A byte-order mark that an editor put in
-// front of the first line is no part of it.
-std::vector<std::string> SplitLines(std::string_view bytes) {
+std::string ReadConfigBytes(const std::string& name) {
+    errno = 0;
+    std::optional<std::string> bytes = ReadWholeFile(name);
+    if (!bytes) RuntimeErrorFromErrno();
+    return *bytes;
+}
+
+}  // namespace
+
+// A Ctrl-Z ends the text as it does in files written under DOS; a byte-order mark is
+// something an editor put in front of the first line.
+std::vector<std::string> SplitConfigLines(std::string_view bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
@@ -42,23 +50,18 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-std::string ReadConfigBytes(const std::string& name) {
-    errno = 0;
-    std::optional<std::string> bytes = ReadWholeFile(name);
-    if (!bytes) RuntimeErrorFromErrno();
-    return *bytes;
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
+    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
+    if (!IsSeparator(directory.back())) directory += '/';
+    return ResolveName(directory + fileName);
 }
-
-}  // namespace
 
 void OptionError(const std::string& text) { FatalError("Error in command line or CFG file: " + text); }
 
 void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
 
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
-    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
-    if (!IsSeparator(directory.back())) directory += '/';
-    std::string name = ResolveName(directory + table.configFileName);
+    std::string name = ProgramConfigFile(table.configFileName, configDirectory);
     for (const std::string& parameter : args)
         if (NamesConfigFile(parameter)) name = parameter.substr(2);
     return name;
@@ -66,7 +69,7 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
     if (name.empty() || !FileExists(name)) return;
-    for (std::string line : SplitLines(ReadConfigBytes(name))) {
+    for (std::string line : SplitConfigLines(ReadConfigBytes(name))) {
         TrimTrailing(line, ' ');
         TrimLeading(line, ' ');
         if (!line.empty()) ApplyOption(line, table);

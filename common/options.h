@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/tool_frame.h"
 
@@ -40,6 +42,14 @@ struct OptionTable {
 // A "/c" (or any parameter whose second character is C or c) names the configuration
 // file instead, as typed; the last one wins.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
+
+// The lines of a configuration file's bytes: LF or CR LF ends a line, a Ctrl-Z ends the
+// text, a byte-order mark in front of the first line is dropped.
+std::vector<std::string> SplitConfigLines(std::string_view bytes);
+
+// A configuration file of the given name in the directory (empty: the program's own
+// directory), found whatever its letter case.
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory = "");
 
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
