@@ -36,6 +36,35 @@ private:
 
 // Opens an existing regular file for reading, found whatever its letter case.
 std::optional<BinaryFile> OpenForRead(const std::string& name);
+
+// A directory held open while the files in it are read one after another, so that each
+// is opened by its name alone instead of walking the whole path again.
+class DirectoryFile {
+public:
+    DirectoryFile() = default;
+    explicit DirectoryFile(int fd) : fd_(fd) {}
+    DirectoryFile(DirectoryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    DirectoryFile& operator=(DirectoryFile&& other) noexcept;
+    DirectoryFile(const DirectoryFile&) = delete;
+    DirectoryFile& operator=(const DirectoryFile&) = delete;
+    ~DirectoryFile();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a directory, found whatever its letter case ("" is the current directory).
+std::optional<DirectoryFile> OpenDirectory(const std::string& name);
+// Opens the regular file of exactly that name in the directory for reading, as
+// OpenForRead does (a name as a directory listing gives it, so no case lookup).
+// knownRegular: the caller has just seen the entry as a regular file (a walk looked at
+// it), so it is not asked again; it is still opened without blocking, so an entry
+// replaced by a FIFO in between cannot hang the program.
+std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const std::string& entryName,
+                                        bool knownRegular = false);
 // As OpenForRead, with a shared lock that keeps writers out; tried up to 10 times.
 std::optional<BinaryFile> OpenForReadShared(const std::string& name);
 // Opens an existing regular file for reading and writing (files rewritten in place).

@@ -146,9 +146,10 @@ int Run(const Args& args, const RunEnvironment& environment) {
     const SearchPatterns patterns =
         PrepareSearch(settings.findText, settings.caseInsensitive, needsNames ? &table : nullptr);
 
-    const std::function<bool()> isConsole = environment.stdoutIsConsole ? environment.stdoutIsConsole : StdoutIsTerminal;
+    // Standard output cannot change during a run, so it is asked about once.
+    const bool isConsole = environment.stdoutIsConsole ? environment.stdoutIsConsole() : StdoutIsTerminal();
     std::ostream& out = StdOut();
-    if (isConsole()) out << "FindText found in following files:\n\n";
+    if (isConsole) out << "FindText found in following files:\n\n";
 
     std::vector<std::string> specifications{AddDefaultExtension(settings.macFileSpec, "wpm")};
     specifications.insert(specifications.end(), settings.moreSpecs.begin(), settings.moreSpecs.end());
@@ -158,9 +159,10 @@ int Run(const Args& args, const RunEnvironment& environment) {
         std::uint8_t result =
             WalkFiles(FullName(specification), kEveryAttribute, [&](const FileMatch& match, const std::string& directory) {
                 const std::string name = directory + match.name;
-                const FileHits hits = searcher.SearchFile(name);
+                const bool regular = (match.attributes & kAttrDirectory) == 0;
+                const FileHits hits = searcher.SearchEntry(directory, match.name, match.size, regular);
                 if (!hits.searched) return;
-                if (settings.labelled || isConsole()) {
+                if (settings.labelled || isConsole) {
                     if (hits.inDescription) out << "in desc:  " << name << '\n';
                     if (hits.inBody) out << "in body:  " << name << '\n';
                 } else if (hits.inDescription || hits.inBody) {

@@ -49,32 +49,33 @@ SkipSearch::SkipSearch(std::string_view pattern, bool foldCase) : pattern_(patte
     if (foldCase_)
         for (char& c : pattern_) c = static_cast<char>(kFold.upper[static_cast<std::uint8_t>(c)]);
     const std::size_t m = pattern_.size();
-    shift_.fill(m);
-    for (std::size_t j = 0; j + 1 < m; ++j) shift_[static_cast<std::uint8_t>(pattern_[j])] = m - 1 - j;
+    // The window is judged by the text byte under one pattern position, the anchor. A
+    // body pattern of text ends in the zero class byte of its last word, as half the
+    // bytes of every body do, so it is judged by the character before that instead;
+    // that keeps the windows on the bodies' character bytes, where the shifts are long.
+    anchor_ = (m >= 2 && pattern_[m - 1] == '\0') ? m - 2 : (m == 0 ? 0 : m - 1);
+    shift_.fill(anchor_ + 1);
+    for (std::size_t j = 0; j < anchor_; ++j) shift_[static_cast<std::uint8_t>(pattern_[j])] = anchor_ - j;
 }
 
 bool SkipSearch::FoundIn(const std::uint8_t* data, std::size_t size) const {
     const std::size_t m = pattern_.size();
     if (m == 0 || size < m) return false;
     const auto* pattern = reinterpret_cast<const std::uint8_t*>(pattern_.data());
+    const std::uint8_t anchor = pattern[anchor_];
     if (!foldCase_) {
         if (m == 1) return std::memchr(data, pattern[0], size) != nullptr;
-        const std::uint8_t last = pattern[m - 1];
-        for (std::size_t at = 0; at + m <= size; at += shift_[data[at + m - 1]]) {
-            if (data[at + m - 1] == last && std::memcmp(data + at, pattern, m - 1) == 0) return true;
+        for (std::size_t at = 0; at + m <= size; at += shift_[data[at + anchor_]]) {
+            if (data[at + anchor_] == anchor && std::memcmp(data + at, pattern, m) == 0) return true;
         }
         return false;
     }
     const auto& upper = kFold.upper;
-    if (m == 1) {
-        for (std::size_t i = 0; i < size; ++i)
-            if (upper[data[i]] == pattern[0]) return true;
-        return false;
-    }
-    for (std::size_t at = 0; at + m <= size; at += shift_[upper[data[at + m - 1]]]) {
-        std::size_t j = m;
-        while (j > 0 && upper[data[at + j - 1]] == pattern[j - 1]) --j;
-        if (j == 0) return true;
+    for (std::size_t at = 0; at + m <= size; at += shift_[upper[data[at + anchor_]]]) {
+        if (upper[data[at + anchor_]] != anchor) continue;
+        std::size_t j = 0;
+        while (j < m && upper[data[at + j]] == pattern[j]) ++j;
+        if (j == m) return true;
     }
     return false;
 }
@@ -148,8 +149,26 @@ FileSearcher::FileSearcher(const SearchPatterns& patterns) : patterns_(patterns)
 FileHits FileSearcher::SearchFile(const std::string& name) {
     std::optional<BinaryFile> file = OpenForRead(name);
     if (!file) return {};
-    std::size_t size = file->Read(buffer_.data(), buffer_.size());
-    file->Close();
+    return SearchOpened(*file, 0);
+}
+
+FileHits FileSearcher::SearchEntry(const std::string& directoryPart, const std::string& entryName,
+                                   std::uint64_t knownSize, bool knownRegular) {
+    if (!directory_ || directoryPart != directoryPart_) {
+        directoryPart_ = directoryPart;
+        directory_ = OpenDirectory(directoryPart);
+    }
+    std::optional<BinaryFile> file =
+        directory_ ? OpenForReadIn(*directory_, entryName, knownRegular) : OpenForRead(directoryPart + entryName);
+    if (!file) return {};
+    return SearchOpened(*file, knownSize);
+}
+
+FileHits FileSearcher::SearchOpened(BinaryFile& file, std::uint64_t knownSize) {
+    std::size_t wanted = buffer_.size();
+    if (knownSize != 0 && knownSize < wanted) wanted = static_cast<std::size_t>(knownSize);
+    std::size_t size = file.Read(buffer_.data(), wanted);
+    file.Close();
     return SearchBytes(patterns_, buffer_.data(), size);
 }
 

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/binary_file.h"
 #include "common/name_lookup.h"
 
 namespace finder {
@@ -20,8 +22,8 @@ inline constexpr std::size_t kSearchBufferSize = 60000;
 // 3 (documents) are searched whole for both patterns; every other file is passed over.
 inline constexpr std::uint8_t kFileTypeSearchedWhole = 3;
 
-// A skip-table string search: the table of 256 shift distances is built once, with the
-// pattern; a pattern of one byte is found by a plain scan. With case folding, each byte
+// A skip-table string search (Boyer-Moore-Horspool): the table of 256 shift distances
+// is built once, with the pattern; a pattern of one byte is found by a plain scan. With case folding, each byte
 // of the text is upper-cased before it is compared with the (upper-cased) pattern. An
 // empty pattern is never found.
 class SkipSearch {
@@ -33,6 +35,7 @@ public:
 private:
     std::string pattern_;
     bool foldCase_ = false;
+    std::size_t anchor_ = 0;
     std::array<std::size_t, 256> shift_{};
 };
 
@@ -72,10 +75,20 @@ public:
     explicit FileSearcher(const SearchPatterns& patterns);
     // A file that cannot be opened (a directory, a FIFO) is passed over.
     FileHits SearchFile(const std::string& name);
+    // A file of a directory listing: the directory part as the walk hands it on and the
+    // entry's name. The directory stays open for the next entry of the same listing; the
+    // size the walk saw, when known (not 0), saves the read that would only find the
+    // end of the file, and an entry the walk saw as a regular file is not asked again.
+    FileHits SearchEntry(const std::string& directoryPart, const std::string& entryName, std::uint64_t knownSize,
+                         bool knownRegular);
 
 private:
+    FileHits SearchOpened(quillkit::BinaryFile& file, std::uint64_t knownSize);
+
     const SearchPatterns& patterns_;
     std::vector<std::uint8_t> buffer_;
+    std::string directoryPart_;
+    std::optional<quillkit::DirectoryFile> directory_;
 };
 
 }  // namespace finder
