@@ -113,19 +113,6 @@ std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
 
 std::optional<BinaryFile> OpenForRead(const std::string& name) { return OpenRegular(name, O_RDONLY); }
 
-DirectoryFile& DirectoryFile::operator=(DirectoryFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-DirectoryFile::~DirectoryFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<DirectoryFile> OpenDirectory(const std::string& name) {
     std::string path = name.empty() ? std::string(".") : ResolveName(name);
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -39,21 +39,17 @@ std::optional<BinaryFile> OpenForRead(const std::string& name);
 
 // A directory held open while the files in it are read one after another, so that each
 // is opened by its name alone instead of walking the whole path again.
+// The descriptor is owned as a BinaryFile owns its own, but nothing is read from it.
 class DirectoryFile {
 public:
     DirectoryFile() = default;
-    explicit DirectoryFile(int fd) : fd_(fd) {}
-    DirectoryFile(DirectoryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    DirectoryFile& operator=(DirectoryFile&& other) noexcept;
-    DirectoryFile(const DirectoryFile&) = delete;
-    DirectoryFile& operator=(const DirectoryFile&) = delete;
-    ~DirectoryFile();
+    explicit DirectoryFile(int fd) : descriptor_(fd) {}
 
-    bool IsOpen() const { return fd_ >= 0; }
-    int Descriptor() const { return fd_; }
+    bool IsOpen() const { return descriptor_.IsOpen(); }
+    int Descriptor() const { return descriptor_.Descriptor(); }
 
 private:
-    int fd_ = -1;
+    BinaryFile descriptor_;
 };
 
 // Opens a directory, found whatever its letter case ("" is the current directory).

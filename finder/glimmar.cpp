@@ -1,5 +1,6 @@
 #include "finder/glimmar.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/binary_file.h"
@@ -40,9 +41,21 @@ constexpr const char* kUsage[] = {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-void NameTableFile(FinderSettings& settings, const std::string& name, bool mrq) {
-    settings.nameFile = name;
-    settings.mrqMode = mrq;
+// The switches the command line and the configuration file share: /m and /a name the
+// table (the last one given decides MRQ mode), /F labels the hits. False for any other.
+bool ApplySharedSwitch(const std::string& text, FinderSettings& settings) {
+    switch (UpperAscii(text[1])) {
+        case 'M':
+        case 'A':
+            settings.nameFile = text.substr(2);
+            settings.mrqMode = UpperAscii(text[1]) == 'A';
+            return true;
+        case 'F':
+            settings.labelled = true;
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The FindText typed: code page 437 bytes, converted from UTF-8 on a UTF-8 terminal.
@@ -74,28 +87,17 @@ FinderSettings ReadCommandLine(const Args& args) {
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& token = args[i];
         // The invoking shell may have expanded the specification into several names: a
-        // token naming an existing entry is one more of them, even where it looks like
-        // a switch (an absolute path such as /mnt/a.wpm).
-        if (FindExisting(token)) {
+        // token naming an existing entry exactly as written is one more of them, even
+        // where it looks like a switch (an absolute path such as /mnt/a.wpm).
+        if (struct stat st; !token.empty() && lstat(token.c_str(), &st) == 0) {
             settings.moreSpecs.push_back(token);
             continue;
         }
         if (token.size() < 2 || (token[0] != '/' && token[0] != '-')) FatalError("Command line error");
-        switch (UpperAscii(token[1])) {
-            case 'C':
-                settings.caseInsensitive = true;
-                break;
-            case 'F':
-                settings.labelled = true;
-                break;
-            case 'M':
-                NameTableFile(settings, token.substr(2), false);
-                break;
-            case 'A':
-                NameTableFile(settings, token.substr(2), true);
-                break;
-            default:
-                FatalError("Command line error");
+        if (UpperAscii(token[1]) == 'C') {
+            settings.caseInsensitive = true;
+        } else if (!ApplySharedSwitch(token, settings)) {
+            FatalError("Command line error");
         }
     }
     return settings;
@@ -109,19 +111,7 @@ void ApplyConfigLines(const std::vector<std::string>& lines, FinderSettings& set
         while (last > first && static_cast<std::uint8_t>(line[last - 1]) <= 32) --last;
         line = line.substr(first, last - first);
         if (line.size() <= 1 || (line[0] != '/' && line[0] != '-')) continue;
-        switch (UpperAscii(line[1])) {
-            case 'A':
-                NameTableFile(settings, line.substr(2), true);
-                break;
-            case 'M':
-                NameTableFile(settings, line.substr(2), false);
-                break;
-            case 'F':
-                settings.labelled = true;
-                break;
-            default:
-                FatalError("Error in configuration file");
-        }
+        if (!ApplySharedSwitch(line, settings)) FatalError("Error in configuration file");
     }
 }
 
