@@ -86,7 +86,7 @@ FinderSettings ReadCommandLine(const Args& args) {
     if (settings.macFileSpec.empty()) FatalError("Command line error");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& token = args[i];
-        // The invoking shell may have expanded the specification into several names: a
+        // The invoking shell may have expanded the wildcard into several names: a
         // token naming an existing entry exactly as written is one more of them, even
         // where it looks like a switch (an absolute path such as /mnt/a.wpm).
         if (struct stat st; !token.empty() && lstat(token.c_str(), &st) == 0) {
@@ -150,7 +150,7 @@ int Run(const Args& args, const RunEnvironment& environment) {
             WalkFiles(FullName(specification), kEveryAttribute, [&](const FileMatch& match, const std::string& directory) {
                 const std::string name = directory + match.name;
                 const bool regular = (match.attributes & kAttrDirectory) == 0;
-                const FileHits hits = searcher.SearchEntry(directory, match.name, match.size, regular);
+                const FileHits hits = searcher.SearchFile(directory, match.name, match.size, regular);
                 if (!hits.searched) return;
                 if (settings.labelled || isConsole) {
                     if (hits.inDescription) out << "in desc:  " << name << '\n';

@@ -146,29 +146,19 @@ FileHits SearchBytes(const SearchPatterns& patterns, const std::uint8_t* data, s
 
 FileSearcher::FileSearcher(const SearchPatterns& patterns) : patterns_(patterns), buffer_(kSearchBufferSize) {}
 
-FileHits FileSearcher::SearchFile(const std::string& name) {
-    std::optional<BinaryFile> file = OpenForRead(name);
-    if (!file) return {};
-    return SearchOpened(*file, 0);
-}
-
-FileHits FileSearcher::SearchEntry(const std::string& directoryPart, const std::string& entryName,
+FileHits FileSearcher::SearchFile(const std::string& directoryPart, const std::string& entryName,
                                    std::uint64_t knownSize, bool knownRegular) {
-    if (!directory_ || directoryPart != directoryPart_) {
+    if (directoryPart != directoryPart_) {
         directoryPart_ = directoryPart;
         directory_ = OpenDirectory(directoryPart);
     }
     std::optional<BinaryFile> file =
         directory_ ? OpenForReadIn(*directory_, entryName, knownRegular) : OpenForRead(directoryPart + entryName);
     if (!file) return {};
-    return SearchOpened(*file, knownSize);
-}
-
-FileHits FileSearcher::SearchOpened(BinaryFile& file, std::uint64_t knownSize) {
     std::size_t wanted = buffer_.size();
     if (knownSize != 0 && knownSize < wanted) wanted = static_cast<std::size_t>(knownSize);
-    std::size_t size = file.Read(buffer_.data(), wanted);
-    file.Close();
+    std::size_t size = file->Read(buffer_.data(), wanted);
+    file->Close();
     return SearchBytes(patterns_, buffer_.data(), size);
 }
 

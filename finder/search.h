@@ -73,22 +73,19 @@ FileHits SearchBytes(const SearchPatterns& patterns, const std::uint8_t* data, s
 class FileSearcher {
 public:
     explicit FileSearcher(const SearchPatterns& patterns);
-    // A file that cannot be opened (a directory, a FIFO) is passed over.
-    FileHits SearchFile(const std::string& name);
     // A file of a directory listing: the directory part as the walk hands it on and the
-    // entry's name. The directory stays open for the next entry of the same listing; the
-    // size the walk saw, when known (not 0), saves the read that would only find the
-    // end of the file, and an entry the walk saw as a regular file is not asked again.
-    FileHits SearchEntry(const std::string& directoryPart, const std::string& entryName, std::uint64_t knownSize,
-                         bool knownRegular);
+    // entry's name. A file that cannot be opened (a directory, a FIFO) is passed over.
+    // The directory stays open for the next entry of the same listing; the size the
+    // walk saw, when known (not 0), saves the read that would only find the end of the
+    // file, and an entry the walk saw as a regular file is not asked again.
+    FileHits SearchFile(const std::string& directoryPart, const std::string& entryName, std::uint64_t knownSize,
+                        bool knownRegular);
 
 private:
-    FileHits SearchOpened(quillkit::BinaryFile& file, std::uint64_t knownSize);
-
     const SearchPatterns& patterns_;
     std::vector<std::uint8_t> buffer_;
-    std::string directoryPart_;
-    std::optional<quillkit::DirectoryFile> directory_;
+    std::optional<std::string> directoryPart_;              // the listing last opened
+    std::optional<quillkit::DirectoryFile> directory_;      // nothing when it would not open
 };
 
 }  // namespace finder
