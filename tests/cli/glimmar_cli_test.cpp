@@ -317,6 +317,7 @@ TEST(GlimmarCli, CommandLineErrors) {
         {{std::string(128, 'x'), "*"}, "FindText holds more than 127 characters"},
         {{"{VAR x}", "*"}, "Error involving Var, Alt, or Key Macro"},
         {{"{ALT xy}", "*"}, "Too many characters after Alt, Ctrl, or the like"},
+        {{"{VAR 300}", "*"}, "Var, Alt, or Key Macro number above 255: {VAR 300}"},
     };
     for (const auto& [args, message] : kCases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
