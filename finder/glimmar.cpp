@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "common/binary_file.h"
 #include "common/code_page.h"
 #include "common/dos_names.h"
@@ -20,6 +23,19 @@ namespace {
 constexpr const char* kVersionLine = "Glimmar Version 1.1";
 constexpr const char* kConfigFileName = "Glimmar.Cfg";
 constexpr std::uint8_t kEveryAttribute = 0x3F;
+
+// FindText may hold at most 127 characters.
+constexpr std::size_t kMaxFindText = 127;
+
+struct FinderSettings {
+    std::string findText;                 // code page 437
+    std::string macFileSpec;              // as typed, before the default extension
+    std::vector<std::string> moreSpecs;   // names the invoking shell expanded
+    std::string nameFile;                 // taken as typed; empty when none was named
+    bool mrqMode = false;
+    bool caseInsensitive = false;
+    bool labelled = false;                // /F
+};
 
 constexpr const char* kUsage[] = {
     "Usage: Glimmar FindText  MacFileSpec [/mmrsfile] [/aaltfile] [/C] [/F]",
@@ -68,17 +84,8 @@ std::string FindTextOf(const std::string& typed) {
     return *text;
 }
 
-bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-
-void ReadConfigFile(const std::string& directory, FinderSettings& settings) {
-    std::string name = ProgramConfigFile(kConfigFileName, directory);
-    if (!FileExists(name)) return;
-    // An unreadable configuration file is no error: the run goes on without it.
-    if (std::optional<std::string> bytes = ReadWholeFile(name)) ApplyConfigLines(SplitConfigLines(*bytes), settings);
-}
-
-}  // namespace
-
+// Reads the parameters after the program name (at least two). Each parameter is one
+// token: FindText, MacFileSpec, then switches and further existing files.
 FinderSettings ReadCommandLine(const Args& args) {
     FinderSettings settings;
     settings.findText = FindTextOf(args.at(0));
@@ -103,6 +110,8 @@ FinderSettings ReadCommandLine(const Args& args) {
     return settings;
 }
 
+// The lines of Glimmar.Cfg: /m and /a name the name table file, /F labels the hits.
+// Lines too short or not beginning with "/" or "-" are skipped.
 void ApplyConfigLines(const std::vector<std::string>& lines, FinderSettings& settings) {
     for (std::string line : lines) {
         std::size_t first = 0;
@@ -115,7 +124,17 @@ void ApplyConfigLines(const std::vector<std::string>& lines, FinderSettings& set
     }
 }
 
-int Run(const Args& args, const RunEnvironment& environment) {
+// Glimmar.Cfg beside the program, found whatever its letter case.
+void ReadConfigFile(FinderSettings& settings) {
+    std::string name = ProgramConfigFile(kConfigFileName);
+    if (!FileExists(name)) return;
+    // An unreadable configuration file is no error: the run goes on without it.
+    if (std::optional<std::string> bytes = ReadWholeFile(name)) ApplyConfigLines(SplitConfigLines(*bytes), settings);
+}
+
+}  // namespace
+
+int Run(const Args& args) {
     ShowBanner(kVersionLine, "2026");
     if (args.size() < 2) {
         for (const char* line : kUsage) Console() << line << '\n';
@@ -128,7 +147,7 @@ int Run(const Args& args, const RunEnvironment& environment) {
     KeyNameTable table;
     const bool needsNames = settings.findText.find('{') != std::string::npos;
     if (needsNames) {
-        if (settings.nameFile.empty()) ReadConfigFile(environment.configDirectory, settings);
+        if (settings.nameFile.empty()) ReadConfigFile(settings);
         if (settings.nameFile.empty()) FatalError("No MRS file specified");
         std::string name = AddDefaultExtension(settings.nameFile, settings.mrqMode ? "mrq" : "mrs");
         table.Load(settings.mrqMode ? NameFileChoice::Mrq(name) : NameFileChoice::Mrs(name), NameForm::ByName);
@@ -137,7 +156,7 @@ int Run(const Args& args, const RunEnvironment& environment) {
         PrepareSearch(settings.findText, settings.caseInsensitive, needsNames ? &table : nullptr);
 
     // Standard output cannot change during a run, so it is asked about once.
-    const bool isConsole = environment.stdoutIsConsole ? environment.stdoutIsConsole() : StdoutIsTerminal();
+    const bool isConsole = isatty(STDOUT_FILENO) == 1;
     std::ostream& out = StdOut();
     if (isConsole) out << "FindText found in following files:\n\n";
 
@@ -148,14 +167,14 @@ int Run(const Args& args, const RunEnvironment& environment) {
     for (const std::string& specification : specifications) {
         std::uint8_t result =
             WalkFiles(FullName(specification), kEveryAttribute, [&](const FileMatch& match, const std::string& directory) {
-                const std::string name = directory + match.name;
                 const bool regular = (match.attributes & kAttrDirectory) == 0;
                 const FileHits hits = searcher.SearchFile(directory, match.name, match.size, regular);
-                if (!hits.searched) return;
+                if (!hits.inDescription && !hits.inBody) return;
+                const std::string name = directory + match.name;
                 if (settings.labelled || isConsole) {
                     if (hits.inDescription) out << "in desc:  " << name << '\n';
                     if (hits.inBody) out << "in body:  " << name << '\n';
-                } else if (hits.inDescription || hits.inBody) {
+                } else {
                     out << name << '\n';
                 }
             });
