@@ -19,18 +19,9 @@ bool NamesConfigFile(const std::string& parameter) {
     return parameter.size() >= 2 && UpperAscii(parameter[1]) == 'C';
 }
 
-std::string ReadConfigBytes(const std::string& name) {
-    errno = 0;
-    std::optional<std::string> bytes = ReadWholeFile(name);
-    if (!bytes) RuntimeErrorFromErrno();
-    return *bytes;
-}
-
 }  // namespace
 
-// A Ctrl-Z ends the text as it does in files written under DOS; a byte-order mark is
-// something an editor put in front of the first line.
-std::vector<std::string> SplitConfigLines(std::string_view bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
@@ -49,6 +40,17 @@ std::vector<std::string> SplitConfigLines(std::string_view bytes) {
     if (!line.empty()) lines.push_back(line);
     return lines;
 }
+
+namespace {
+
+std::string ReadConfigBytes(const std::string& name) {
+    errno = 0;
+    std::optional<std::string> bytes = ReadWholeFile(name);
+    if (!bytes) RuntimeErrorFromErrno();
+    return *bytes;
+}
+
+}  // namespace
 
 std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
     std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
@@ -69,7 +71,7 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
     if (name.empty() || !FileExists(name)) return;
-    for (std::string line : SplitConfigLines(ReadConfigBytes(name))) {
+    for (std::string line : SplitLines(ReadConfigBytes(name))) {
         TrimTrailing(line, ' ');
         TrimLeading(line, ' ');
         if (!line.empty()) ApplyOption(line, table);

@@ -129,7 +129,7 @@ void ReadConfigFile(FinderSettings& settings) {
     std::string name = ProgramConfigFile(kConfigFileName);
     if (!FileExists(name)) return;
     // An unreadable configuration file is no error: the run goes on without it.
-    if (std::optional<std::string> bytes = ReadWholeFile(name)) ApplyConfigLines(SplitConfigLines(*bytes), settings);
+    if (std::optional<std::string> bytes = ReadWholeFile(name)) ApplyConfigLines(SplitLines(*bytes), settings);
 }
 
 }  // namespace

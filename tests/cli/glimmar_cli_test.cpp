@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/tool_frame.h"
 #include "support/macro_builder.h"
 #include "support/name_file_builder.h"
 #include "support/test_files.h"
@@ -16,11 +14,7 @@
 namespace quillkit::testing {
 namespace {
 
-std::string Banner() {
-    std::ostringstream out;
-    ShowBanner(out, "Glimmar Version 1.1", "2026");
-    return out.str();
-}
+std::string Banner() { return ToolBanner("Glimmar Version 1.1"); }
 
 const std::string kDone = Banner() + "DONE\n";
 
