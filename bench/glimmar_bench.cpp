@@ -3,7 +3,8 @@
 // the same run, several times in turn; the report gives the median of each and their
 // ratio, and checks that both found the same files.
 //
-//     build/bench/glimmar_bench [directory]     (default: a fresh directory under /tmp)
+//     build/bench/glimmar_bench [directory]     (default: a fresh directory under /tmp,
+//                                                removed afterwards)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -92,7 +94,8 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     std::string root = argc > 1 ? argv[1] : "";
-    if (root.empty()) {
+    const bool ownDirectory = root.empty();
+    if (ownDirectory) {
         char pattern[] = "/tmp/glimmar-bench-XXXXXX";
         if (!mkdtemp(pattern)) return 1;
         root = pattern;
@@ -128,6 +131,10 @@ int main(int argc, char** argv) {
     std::printf("             grep    ");
     std::fflush(stdout);
     std::system(("/usr/bin/time -f '%M KB' " + grepRun + " 2>&1 >/dev/null").c_str());
-    std::printf("files in %s\n", root.c_str());
+    if (ownDirectory) {
+        std::filesystem::remove_all(root);
+    } else {
+        std::printf("files in %s\n", root.c_str());
+    }
     return 0;
 }
