@@ -147,7 +147,10 @@ std::optional<std::string> FindExisting(const std::string& name) {
     // The system reads a name only up to a NUL byte, so a name holding one (a macro can
     // spell it) would find another file.
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-    std::string path = ResolveName(name);
+    // The exact name is the common case: one look at the disk.
+    std::string native = NativeSeparators(name);
+    if (EntryExists(native)) return native;
+    std::string path = ResolveName(native);
     if (!EntryExists(path)) return std::nullopt;
     return path;
 }

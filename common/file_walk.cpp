@@ -58,11 +58,12 @@ enum class EntryCheck { kMatch, kPassOver, kDenied };
 
 // Looks at one entry (links followed) and fills its match record; entries of other
 // kinds than regular files and directories, and those the mask leaves out, are
-// passed over.
-EntryCheck CheckEntry(const std::string& path, const std::string& name, std::uint8_t mask,
+// passed over. The entry is looked at relative to its open directory when there is one.
+EntryCheck CheckEntry(int directoryFd, const std::string& path, const std::string& name, std::uint8_t mask,
                       FileMatch& match) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == EACCES ? EntryCheck::kDenied : EntryCheck::kPassOver;
+    int looked = directoryFd >= 0 ? fstatat(directoryFd, name.c_str(), &st, 0) : stat(path.c_str(), &st);
+    if (looked != 0) return errno == EACCES ? EntryCheck::kDenied : EntryCheck::kPassOver;
     std::uint8_t attributes = 0;
     if (S_ISDIR(st.st_mode)) {
         attributes |= kAttrDirectory;
@@ -82,17 +83,25 @@ EntryCheck CheckEntry(const std::string& path, const std::string& name, std::uin
     return EntryCheck::kMatch;
 }
 
+// An open directory, closed when it goes.
+struct OpenDirectory {
+    DIR* dir = nullptr;
+    ~OpenDirectory() {
+        if (dir) closedir(dir);
+    }
+    int Fd() const { return dir ? dirfd(dir) : -1; }
+};
+
 // The names in a directory (without "." and "..") that the test accepts, in byte order.
-std::uint8_t ListDirectory(const std::string& directory,
+std::uint8_t ListDirectory(OpenDirectory& open, const std::string& directory,
                            const std::function<bool(const std::string&)>& accept,
                            std::vector<std::string>& names) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return DirectoryError(errno);
-    while (dirent* entry = readdir(dir)) {
+    open.dir = opendir(directory.c_str());
+    if (!open.dir) return DirectoryError(errno);
+    while (dirent* entry = readdir(open.dir)) {
         std::string name = entry->d_name;
         if (!IsDotEntry(name) && accept(name)) names.push_back(name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return 0;
 }
@@ -123,6 +132,7 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
     if (!S_ISDIR(st.st_mode)) return kWalkPathNotFound;
 
     const bool wildcards = HasWildcards(pattern);
+    OpenDirectory open;
     std::vector<std::string> names;
     if (!wildcards) {
         if (pattern.empty() || IsDotEntry(pattern)) return kWalkFileNotFound;
@@ -131,21 +141,21 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
             names.push_back(pattern);
         } else {
             std::uint8_t error = ListDirectory(
-                directory, [&](const std::string& name) { return SameNameIgnoringCase(name, pattern); },
+                open, directory, [&](const std::string& name) { return SameNameIgnoringCase(name, pattern); },
                 names);
             if (error != 0) return error;
             if (names.size() > 1) names.resize(1);
         }
     } else {
         std::uint8_t error = ListDirectory(
-            directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names);
+            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names);
         if (error != 0) return error;
     }
 
     std::vector<FileMatch> matches;
     for (const std::string& name : names) {
         FileMatch match;
-        switch (CheckEntry(directory + name, name, attributeMask, match)) {
+        switch (CheckEntry(open.Fd(), directory + name, name, attributeMask, match)) {
             case EntryCheck::kMatch:
                 matches.push_back(std::move(match));
                 break;

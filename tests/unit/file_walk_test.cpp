@@ -25,7 +25,7 @@ struct Walk {
 
 Walk WalkIn(const std::string& directory, const std::string& specification, std::uint8_t mask) {
     Walk walk;
-    // The specification is relative to the directory, as a user in it would type it.
+    // The pattern is relative to the directory, as a user in it would type it.
     std::string cwd(4096, '\0');
     EXPECT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
     EXPECT_EQ(chdir(directory.c_str()), 0);
