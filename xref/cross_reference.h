@@ -1,0 +1,98 @@
+// The cross-reference of one macro: six sorted trees of the names the listing met (the
+// commands and keys, the global, shell and system variables, the labels and the macro
+// files the macro calls), each name with the lines on which it stands, and the lines
+// on which a command or key stands inside a comment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/name_tree.h"
+#include "xref/report_writer.h"
+
+namespace xref {
+
+// Recorded names hold at most 20 characters.
+inline constexpr std::size_t kRecordedNameCapacity = 20;
+
+enum class Section { CommandsAndKeys, GlobalVariables, ShellVariables, SystemVariables, Labels, MacroFiles };
+inline constexpr std::size_t kSectionCount = 6;
+
+// The heading of a section in the report.
+const char* SectionHeading(Section section);
+
+// The lines on which a name was recorded, ascending, each line once. The numbers are
+// kept as the differences from one to the next, seven bits a byte, so a long list takes
+// a byte or two a line and no line number is too large for it.
+class LineList {
+public:
+    // Appends the line unless it is the last one already.
+    void Add(std::uint64_t line);
+    bool IsEmpty() const { return count_ == 0; }
+    std::size_t Count() const { return count_; }
+    std::uint64_t Last() const { return last_; }
+
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        std::uint64_t line = 0;
+        std::size_t i = 0;
+        while (i < steps_.size()) {
+            std::uint64_t step = 0;
+            int shift = 0;
+            std::uint8_t byte;
+            do {
+                byte = static_cast<std::uint8_t>(steps_[i++]);
+                step |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                shift += 7;
+            } while (byte & 0x80);
+            line += step;
+            visit(line);
+        }
+    }
+
+private:
+    std::string steps_;
+    std::uint64_t last_ = 0;
+    std::size_t count_ = 0;
+};
+
+// A name (upper case, 1 to 20 characters) and its lines.
+struct RefEntry : quillkit::NameTree::Node {
+    explicit RefEntry(std::string_view n) : name(n) {}
+    std::string name;
+    LineList lines;
+};
+
+// Entries ordered by their names byte by byte; a name that begins another sorts first.
+class RefTree : public quillkit::NameTree {
+public:
+    // The entry of the name, made when it is new.
+    RefEntry& EntryFor(std::string_view name);
+
+protected:
+    int Compare(std::string_view a, std::string_view b) const override;
+    std::string_view GetKey(const Node& node) const override;
+};
+
+class CrossReference {
+public:
+    // Records one occurrence of a name on a line. The name is upper-cased (code page 437
+    // letters too) and cut to 20 characters; a key or command recorded while a comment
+    // is open also puts its line into the warning.
+    void AddReference(Section section, std::string_view name, std::uint64_t line, bool inComment);
+
+    const RefTree& Tree(Section section) const { return trees_[static_cast<std::size_t>(section)]; }
+    const LineList& WarningLines() const { return warningLines_; }
+
+    // The warning (when a command stood inside a comment) and the sections that hold
+    // names, in the order of the Section list. An empty section writes nothing.
+    void WriteSections(ReportWriter& report) const;
+
+private:
+    RefTree trees_[kSectionCount];
+    LineList warningLines_;
+};
+
+}  // namespace xref
