@@ -1,7 +1,5 @@
 #include "xref/listing.h"
 
-#include "common/macro_word.h"
-
 namespace xref {
 
 using namespace quillkit;
@@ -66,6 +64,17 @@ void BodyLister::Word(std::uint16_t word, LookAhead& ahead) {
 void BodyLister::Finish() {
     if (lineOpen_) report_.EndLine();
     lineOpen_ = false;
+}
+
+void ListWords(const std::vector<std::uint16_t>& words, const NameLookup& names, const NotationSettings& settings,
+               ReportWriter& report, CrossReference& references) {
+    BodyLister lister(names, settings, report, references);
+    WordsLookAhead ahead(words);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ahead.SetNext(i + 1);
+        lister.Word(words[i], ahead);
+    }
+    lister.Finish();
 }
 
 void ListBody(MacroBodyReader& body, const NameLookup& names, const NotationSettings& settings, ReportWriter& report,

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "common/macro_file.h"
+#include "common/macro_word.h"
 #include "common/name_lookup.h"
 #include "common/notation.h"
 #include "xref/cross_reference.h"
@@ -42,6 +44,22 @@ private:
     std::uint64_t line_ = 1;
     bool lineOpen_ = false;   // the current line's number has been written
 };
+
+// The case look-ahead over a body held in memory: the words after index `at`.
+class WordsLookAhead : public LookAhead {
+public:
+    explicit WordsLookAhead(const std::vector<std::uint16_t>& words) : words_(words) {}
+    void SetNext(std::size_t at) { next_ = at; }
+    bool TildeFollows() override { return quillkit::TildeFollows(words_, next_); }
+
+private:
+    const std::vector<std::uint16_t>& words_;
+    std::size_t next_ = 0;
+};
+
+// Lists a body held in memory (tests, and a check of the streamed listing).
+void ListWords(const std::vector<std::uint16_t>& words, const quillkit::NameLookup& names,
+               const quillkit::NotationSettings& settings, ReportWriter& report, CrossReference& references);
 
 // Lists a whole body as the reader gives it, in its chunks: memory stays the same
 // whatever the body's length, and the case look-ahead reads on across chunks.
