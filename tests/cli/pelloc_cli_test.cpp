@@ -307,7 +307,7 @@ TEST(PellocReport, ParameterisedKeysAndTheSecondAndThirdKeyLists) {
     }));
 }
 
-TEST(PellocReport, EmptyBodiesAndBodiesWithoutALineEnd) {
+TEST(PellocReport, EmptyBodiesBodiesWithoutALineEndAndLongLines) {
     struct BodyCase {
         std::string macro;
         std::string report;
@@ -320,6 +320,8 @@ TEST(PellocReport, EmptyBodiesAndBodiesWithoutALineEnd) {
          Header() + Lines({"     1: {Home}abc", "", "Macro Commands and Keys", "", "{HOME}                    1"})},
         // A body whose first word is 2 is listed from its second word.
         {MacroBuilder().Words({0x0002, 'a', 0x0002}).String(), Header() + Lines({"     1: a\x02"})},
+        // A line is listed whole, however long.
+        {MacroBuilder().Words(Typed(std::string(300, 'x'))).String(), Header() + Lines({"     1: " + std::string(300, 'x')})},
         // A bodyOffset beyond the end of the file: an empty body.
         {MacroBuilder().Words({'a'}).BodyOffset(5000).String(), Header()},
     };
@@ -492,6 +494,29 @@ TEST(PellocRun, ConfigurationFileUnderTheCommandLine) {
         EXPECT_EQ(r.err, Banner());
         EXPECT_EQ(r.out.substr(0, Header().size() + 8 + c.line.size() + 1), Header() + "     1: " + c.line + "\n");
     }
+}
+
+// Names that do not fit in memory end the run with the lister's own message, after the
+// header (run under an address-space limit, which AddressSanitizer cannot work under).
+TEST(PellocRun, NamesBeyondTheMemoryGiveInsufficientMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#else
+    TempDir dir;
+    Words body;
+    for (unsigned i = 0; i < 600000; ++i) {
+        body.push_back(kAssign);
+        for (unsigned n = i; n > 0 || body.back() == kAssign; n /= 26) body.push_back(static_cast<std::uint16_t>('a' + n % 26));
+        body.push_back(T);
+    }
+    dir.Write("M.WPM", MacroBuilder().Words(body).Bytes());
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    ProgramResult r = RunProgram("/usr/bin/prlimit", {"--as=40000000", ProgramFile("pelloc"), "/iM"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Banner() + "Insufficient Memory\n");
+    EXPECT_EQ(r.out.substr(0, Header().size()), Header());
+#endif
 }
 
 // The whole body is listed, however long: more than 65518 bytes and more than 65535
