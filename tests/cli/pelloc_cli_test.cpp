@@ -36,19 +36,6 @@ ProgramResult Pelloc(const TempDir& dir, const std::vector<std::string>& args, R
     return RunProgram(ProgramFile("pelloc"), args, options);
 }
 
-// Text typed as plain characters; a blank is a typed space.
-Words Typed(const std::string& text) {
-    Words words;
-    for (unsigned char c : text) words.push_back(c);
-    return words;
-}
-
-Words Join(std::initializer_list<Words> parts) {
-    Words all;
-    for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // Lines of a report, each ended by a line feed.
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string text;

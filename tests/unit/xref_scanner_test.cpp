@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "common/notation.h"
+#include "support/macro_builder.h"
 #include "support/memory_names.h"
 #include "xref/listing.h"
 
 namespace xref {
 namespace {
 
+using quillkit::testing::Join;
 using quillkit::testing::MemoryNames;
+using quillkit::testing::Typed;
 using Words = std::vector<std::uint16_t>;
 
 constexpr std::uint16_t kAssign = 0xFC01, kCall = 0xFC04, kCase = 0xFC07, kChain = 0xFC09, kComment = 0xFC0B,
@@ -49,19 +52,6 @@ public:
     }
     std::vector<Recorded> recorded;
 };
-
-// Text typed as plain characters.
-Words Typed(const std::string& text) {
-    Words words;
-    for (unsigned char c : text) words.push_back(c);
-    return words;
-}
-
-Words Join(std::initializer_list<Words> parts) {
-    Words all;
-    for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 struct ScanResult {
     std::vector<Recorded> recorded;
