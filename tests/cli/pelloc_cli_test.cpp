@@ -483,6 +483,17 @@ TEST(PellocRun, ConfigurationFileUnderTheCommandLine) {
     }
 }
 
+// A report that cannot be written is no success: the system's error and its number.
+TEST(PellocRun, AReportThatCannotBeWrittenIsARuntimeError) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({kHome}).Bytes());
+    RunOptions options;
+    options.workingDirectory = dir.Path();
+    ProgramResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" /iM > /dev/full", ProgramFile("pelloc")}, options);
+    EXPECT_EQ(r.status, 28);
+    EXPECT_EQ(r.err, Banner() + "Runtime error 28: No space left on device\n");
+}
+
 // Names that do not fit in memory end the run with the lister's own message, after the
 // header (run under an address-space limit, which AddressSanitizer cannot work under).
 TEST(PellocRun, NamesBeyondTheMemoryGiveInsufficientMemory) {
