@@ -12,11 +12,41 @@
 #include <string>
 #include <vector>
 
+#include "common/macro_file.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
-#include "bench_macro.h"
 
 namespace {
+
+// A body such as macros hold: typed text with spaces, line ends, keys, commands with
+// their argument text, variables and a few extended characters.
+void WriteMacro(const std::string& name, std::size_t bodyBytes) {
+    std::ofstream out(name, std::ios::binary);
+    std::vector<std::uint8_t> header = quillkit::BuildMacroHeader(1, 1, 1, "Benchmark");
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    std::mt19937 random(12345);
+    std::vector<char> block;
+    std::size_t written = 0;
+    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
+    while (written < bodyBytes) {
+        block.clear();
+        for (int i = 0; i < 4096; ++i) {
+            std::uint16_t w;
+            unsigned r = random() % 100;
+            if (r < 70) w = static_cast<std::uint16_t>('a' + random() % 26);
+            else if (r < 85) w = 0x0020;
+            else if (r < 88) w = 0x000A;
+            else if (r < 90) w = 0x0009;
+            else if (r < 92) w = '~';
+            else w = kElements[random() % 7];
+            block.push_back(char(w & 0xFF));
+            block.push_back(char(w >> 8));
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        written += block.size();
+    }
+    out.write("\0\0", 2);
+}
 
 double Seconds(const std::vector<std::string>& args) {
     auto start = std::chrono::steady_clock::now();
@@ -40,7 +70,7 @@ int main(int argc, char** argv) {
     std::string mrs = std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrs";
     std::string macro = dir + "/bench.wpm", text = dir + "/bench.txt", back = dir + "/bench-back.wpm";
     std::size_t bytes = megabytes * 1000 * 1000;
-    WriteBenchMacro(macro, bytes);
+    WriteMacro(macro, bytes);
     double words = double(bytes) / 2;
     double toText = Seconds({"/i" + macro, "/o" + text, "/m" + mrs});
     double toMacro = Seconds({"/i" + text, "/o" + back, "/m" + mrs});

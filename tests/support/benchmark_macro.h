@@ -1,8 +1,9 @@
-// The large macro the benchmarks run on, built from a fixed seed so every run and every
-// tool meets the same body.
+// The large macro of the converter's benchmark, also read back whole by a round-trip
+// test: a body such as macros hold (typed text with spaces, line ends, tabs, some of
+// them at the end of a line, keys, commands with their argument text, comments,
+// variables and a few extended characters), from a fixed seed.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -11,11 +12,15 @@
 
 #include "common/macro_file.h"
 
-// A body such as macros hold: typed text with spaces, line ends, keys, commands with
-// their argument text, variables and a few extended characters.
-inline void WriteBenchMacro(const std::string& name, std::size_t bodyBytes) {
+namespace quillkit::testing {
+
+inline constexpr const char* kBenchmarkDescription = "Benchmark";
+
+// Writes the macro (product 1, version 1.1, as the shipped table) with a body of
+// bodyBytes bytes and its zero word.
+inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) {
     std::ofstream out(name, std::ios::binary);
-    std::vector<std::uint8_t> header = quillkit::BuildMacroHeader(1, 1, 1, "Benchmark");
+    std::vector<std::uint8_t> header = BuildMacroHeader(1, 1, 1, kBenchmarkDescription);
     out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
     std::mt19937 random(12345);
     std::vector<char> block;
@@ -32,11 +37,13 @@ inline void WriteBenchMacro(const std::string& name, std::size_t bodyBytes) {
             else if (r < 90) w = 0x0009;
             else if (r < 92) w = '~';
             else w = kElements[random() % 7];
-            block.push_back(char(w & 0xFF));
-            block.push_back(char(w >> 8));
+            block.push_back(static_cast<char>(w & 0xFF));
+            block.push_back(static_cast<char>(w >> 8));
         }
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
         written += block.size();
     }
     out.write("\0\0", 2);
 }
+
+}  // namespace quillkit::testing
