@@ -35,19 +35,18 @@ std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file) {
     return packet;
 }
 
-MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset)
-    : file_(file), nextOffset_(bodyOffset) {}
+MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes)
+    : file_(file), bytes_(chunkBytes < 2 ? 2 : chunkBytes & ~std::size_t{1}), nextOffset_(bodyOffset) {}
 
 bool MacroBodyReader::ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words,
                                   std::uint64_t& bytesRead) {
-    std::uint8_t bytes[kBodyChunkBytes];
-    file_.Seek(offset);
-    std::size_t got = file_.Read(bytes, sizeof bytes);
+    if (offset != filePosition_) file_.Seek(offset);
+    std::size_t got = file_.Read(bytes_.data(), bytes_.size());
+    filePosition_ = offset + got;
     bytesRead = got;
-    words.clear();
-    words.reserve(got / 2);
-    for (std::size_t i = 0; i + 1 < got; i += 2) words.push_back(ReadLe16(bytes + i));
-    return got < sizeof bytes;
+    words.resize(got / 2);
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = ReadLe16(bytes_.data() + 2 * i);
+    return got < bytes_.size();
 }
 
 const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
@@ -64,15 +63,6 @@ const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
         if (chunk_.empty() && !ended_) return NextChunk();
     }
     return chunk_;
-}
-
-bool MacroBodyReader::Next(std::uint16_t& word) {
-    if (at_ >= chunk_.size()) {
-        NextChunk();
-        if (chunk_.empty()) return false;
-    }
-    word = chunk_[at_++];
-    return true;
 }
 
 MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader) : reader_(reader), at_(reader.at_) {

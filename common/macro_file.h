@@ -41,10 +41,19 @@ std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file);
 // last byte is ignored; a first word 0x0002 is skipped; zero words do not end it.
 class MacroBodyReader {
 public:
-    MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset);
+    // chunkBytes (even) sets the size of the chunks; a listing of a long body reads it
+    // in larger ones than the converter's 2000 bytes.
+    MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes = kBodyChunkBytes);
     // The next chunk of words (empty at the end of the body).
     const std::vector<std::uint16_t>& NextChunk();
-    bool Next(std::uint16_t& word);
+    bool Next(std::uint16_t& word) {
+        if (at_ >= chunk_.size()) {
+            NextChunk();
+            if (chunk_.empty()) return false;
+        }
+        word = chunk_[at_++];
+        return true;
+    }
 
     // Reads the words after the last one taken without taking them: the rest of the
     // current chunk, then on from the file in chunks of its own, so a look-ahead sees
@@ -69,11 +78,13 @@ private:
     bool ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words, std::uint64_t& bytesRead);
 
     BinaryFile& file_;
+    std::vector<std::uint8_t> bytes_;   // one chunk as read
     std::vector<std::uint16_t> chunk_;
     std::size_t at_ = 0;
     bool first_ = true;
     bool ended_ = false;
-    std::uint64_t nextOffset_ = 0;   // where the next chunk begins
+    std::uint64_t nextOffset_ = 0;      // where the next chunk begins
+    std::uint64_t filePosition_ = ~std::uint64_t{0};   // where the file stands, when known
 };
 
 // Every word of a body, read through MacroBodyReader (small inputs and tests).

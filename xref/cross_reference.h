@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/name_tree.h"
 #include "xref/report_writer.h"
@@ -65,15 +67,33 @@ struct RefEntry : quillkit::NameTree::Node {
     LineList lines;
 };
 
-// Entries ordered by their names byte by byte; a name that begins another sorts first.
+// The entries of one section. While a body is listed they are found by name through an
+// index; Order then links them into the tree, ordered by their names byte by byte (a
+// name that begins another sorts first), median first so the tree is balanced: a macro
+// may hold a great many names, and a tree grown in the order they were met is deep.
 class RefTree : public quillkit::NameTree {
 public:
     // The entry of the name, made when it is new.
     RefEntry& EntryFor(std::string_view name);
+    // Links the entries made since the last Order into the tree.
+    void Order();
 
 protected:
     int Compare(std::string_view a, std::string_view b) const override;
     std::string_view GetKey(const Node& node) const override;
+
+private:
+    // The index: open addressing over the names' hashes, each slot the hash and the
+    // entry, so that a name is mostly found in one probe.
+    struct Slot {
+        std::uint64_t hash = 0;
+        RefEntry* entry = nullptr;
+    };
+    void Grow();
+    void InsertBalanced(std::vector<std::unique_ptr<RefEntry>>& sorted, std::size_t from, std::size_t to);
+
+    std::vector<std::unique_ptr<RefEntry>> made_;   // entries not yet linked into the tree
+    std::vector<Slot> slots_;                       // a power of two, at most half used
 };
 
 class CrossReference {
@@ -82,13 +102,16 @@ public:
     // letters too) and cut to 20 characters; a key or command recorded while a comment
     // is open also puts its line into the warning.
     void AddReference(Section section, std::string_view name, std::uint64_t line, bool inComment);
+    // The same in two steps, for a caller that keeps the entry of a name it meets again:
+    // the entry of a name (upper-cased and cut, made when new), and one line of it.
+    RefEntry& EntryFor(Section section, std::string_view name);
+    void AddLine(Section section, RefEntry& entry, std::uint64_t line, bool inComment);
 
-    const RefTree& Tree(Section section) const { return trees_[static_cast<std::size_t>(section)]; }
     const LineList& WarningLines() const { return warningLines_; }
 
     // The warning (when a command stood inside a comment) and the sections that hold
     // names, in the order of the Section list. An empty section writes nothing.
-    void WriteSections(ReportWriter& report) const;
+    void WriteSections(ReportWriter& report);
 
 private:
     RefTree trees_[kSectionCount];

@@ -25,19 +25,38 @@ private:
 
 BodyLister::BodyLister(const NameLookup& names, const NotationSettings& settings, ReportWriter& report,
                        CrossReference& references)
-    : names_(names), settings_(settings), report_(report), references_(references), scanner_(names, *this) {}
+    : listed_(0x10000), names_(names), settings_(settings), report_(report), references_(references),
+      scanner_(*this) {}
+
+BodyLister::ListedWord& BodyLister::Listed(std::uint16_t word) {
+    std::unique_ptr<ListedWord>& slot = listed_[word];
+    if (!slot) {
+        slot = std::make_unique<ListedWord>();
+        slot->text = DecodeWord(word, settings_, names_, kListingDecoding);
+        slot->name = RecordedName(word, names_);
+    }
+    return *slot;
+}
 
 void BodyLister::Record(Section section, std::string_view name, bool inComment) {
     references_.AddReference(section, name, line_, inComment);
 }
 
+void BodyLister::RecordKey(std::uint16_t word, std::string_view name, bool inComment) {
+    ListedWord& listed = Listed(word);
+    if (listed.entry == nullptr) listed.entry = &references_.EntryFor(Section::CommandsAndKeys, name);
+    references_.AddLine(Section::CommandsAndKeys, *listed.entry, line_, inComment);
+}
+
+void BodyLister::OpenLine() {
+    report_.Number(line_, kLineNumberWidth);
+    report_.Text(": ");
+    lineOpen_ = true;
+}
+
 void BodyLister::AddText(std::string_view text) {
     if (text.empty()) return;
-    if (!lineOpen_) {
-        report_.Number(line_, kLineNumberWidth);
-        report_.Text(": ");
-        lineOpen_ = true;
-    }
+    if (!lineOpen_) OpenLine();
     report_.Text(text);
 }
 
@@ -51,14 +70,14 @@ void BodyLister::EndLine() {
     ++line_;
 }
 
-void BodyLister::Word(std::uint16_t word, LookAhead& ahead) {
+void BodyLister::OtherWord(std::uint16_t word, LookAhead& ahead) {
     if (word == kLineEndWord || word == kReturnWord) {
         EndLine();
         return;
     }
-    std::string text = DecodeWord(word, settings_, names_, kListingDecoding);
-    AddText(text);
-    scanner_.Feed(word, text, ahead);
+    const ListedWord& listed = Listed(word);
+    AddText(listed.text);
+    scanner_.Feed(word, listed.text, listed.name ? &*listed.name : nullptr, ahead);
 }
 
 void BodyLister::Finish() {

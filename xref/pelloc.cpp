@@ -123,7 +123,7 @@ int Run(const Args& args) {
         table.Load(ChoiceOf(settings), NameForm::ByCode, &prefix);
         CrossReference references;
         // A bodyOffset beyond the end of the file gives an empty body, listed as such.
-        MacroBodyReader body(*input, prefix.bodyOffset);
+        MacroBodyReader body(*input, prefix.bodyOffset, kListingChunkBytes);
         ListBody(body, table, notation, report, references);
         input->Close();
         references.WriteSections(report);

@@ -6,10 +6,17 @@ namespace xref {
 
 using namespace quillkit;
 
-ReferenceScanner::ReferenceScanner(const NameLookup& names, ReferenceRecorder& recorder)
-    : names_(names), recorder_(recorder) {}
+std::optional<std::string> RecordedName(std::uint16_t word, const NameLookup& names) {
+    std::optional<std::string> name = BraceName(word, names, kListingDecoding);
+    if (!name && IsListKind(MacroWord(word).Kind())) name = kUnknownName;
+    return name;
+}
 
-void ReferenceScanner::Feed(std::uint16_t word, std::string_view text, LookAhead& ahead) {
+ReferenceScanner::ReferenceScanner(ReferenceRecorder& recorder) : recorder_(recorder) {
+    state_.pendingName.reserve(kRecordedNameCapacity);
+}
+
+void ReferenceScanner::Feed(std::uint16_t word, std::string_view text, const std::string* name, LookAhead& ahead) {
     MacroWord w(word);
     WordKind kind = w.Kind();
     if (kind == WordKind::PlainChar) {
@@ -34,20 +41,13 @@ void ReferenceScanner::Feed(std::uint16_t word, std::string_view text, LookAhead
         AppendPending(text);
         return;
     }
-    if (IsListKind(kind)) {
-        std::optional<std::string> name = BraceName(word, names_, kListingDecoding);
-        recorder_.Record(Section::CommandsAndKeys, name ? *name : kUnknownName, state_.inComment);
-        state_.pendingName.clear();
-        if (kind == WordKind::Command) CommandEffects(w.Value());
-        // Key 8 of the third key list asks for a system variable.
-        if (kind == WordKind::KeyList82 && w.Value() == 8) state_.systemPending = true;
-        return;
-    }
-    // A parameterised element: recorded by its class name and value, unless the name
-    // table does not name its class.
-    if (std::optional<std::string> name = BraceName(word, names_, kListingDecoding))
-        recorder_.Record(Section::CommandsAndKeys, *name, state_.inComment);
+    // A key, a command or a parameterised element (recorded unless the name table does
+    // not name its class).
+    if (name != nullptr) recorder_.RecordKey(word, *name, state_.inComment);
     state_.pendingName.clear();
+    if (kind == WordKind::Command) CommandEffects(w.Value());
+    // Key 8 of the third key list asks for a system variable.
+    if (kind == WordKind::KeyList82 && w.Value() == 8) state_.systemPending = true;
 }
 
 void ReferenceScanner::AppendPending(std::string_view text) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,13 +42,21 @@ public:
     virtual bool TildeFollows() = 0;
 };
 
-// Where the scanner's names go: the section, the name as collected (the recorder
-// upper-cases and cuts it), and whether a comment was open when it was met.
+// Where the scanner's names go, as collected (the recorder upper-cases and cuts them),
+// with whether a comment was open when they were met: the text a request asked for, in
+// its section, and the name of a key, command or parameterised element (always for the
+// commands and keys), given with its word so that a recorder may keep what it found.
 class ReferenceRecorder {
 public:
     virtual ~ReferenceRecorder() = default;
     virtual void Record(Section section, std::string_view name, bool inComment) = 0;
+    virtual void RecordKey(std::uint16_t word, std::string_view name, bool inComment) = 0;
 };
+
+// The name by which the listing records a word: a key or command by its name, or
+// "Unknown" when it has none; a parameterised element by its class name and value,
+// nothing when the class has no name; nothing for characters and layout.
+std::optional<std::string> RecordedName(std::uint16_t word, const quillkit::NameLookup& names);
 
 // What the scanner carries from one word to the next.
 struct ScanState {
@@ -66,11 +75,17 @@ struct ScanState {
 
 class ReferenceScanner {
 public:
-    ReferenceScanner(const quillkit::NameLookup& names, ReferenceRecorder& recorder);
+    explicit ReferenceScanner(ReferenceRecorder& recorder);
 
-    // One word of the body and its text in the listing (what a character adds to the
-    // pending name). The look-ahead is asked only at the tilde that ends a label.
-    void Feed(std::uint16_t word, std::string_view text, LookAhead& ahead);
+    // One word of the body with its text in the listing (what a character adds to the
+    // pending name) and its RecordedName (nullptr for none). The look-ahead is asked
+    // only at the tilde that ends a label.
+    void Feed(std::uint16_t word, std::string_view text, const std::string* name, LookAhead& ahead);
+    // The same for a typed character from "!" to "}" (not the tilde), which only joins
+    // the pending name.
+    void Character(char c) {
+        if (state_.pendingName.size() < kRecordedNameCapacity) state_.pendingName += c;
+    }
 
     const ScanState& State() const { return state_; }
 
@@ -81,7 +96,6 @@ private:
     void Tilde(LookAhead& ahead);
     void CaseStep(LookAhead& ahead);
 
-    const quillkit::NameLookup& names_;
     ReferenceRecorder& recorder_;
     ScanState state_;
 };

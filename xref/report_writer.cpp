@@ -4,20 +4,19 @@
 
 namespace xref {
 
-ReportWriter::ReportWriter(std::ostream& out) : out_(out) { buffer_.reserve(kBufferSize); }
+ReportWriter::ReportWriter(std::ostream& out) : out_(out) {}
 
 void ReportWriter::Append(const char* data, std::size_t count) {
     while (count > 0) {
-        if (buffer_.size() == kBufferSize) Flush();
-        std::size_t room = kBufferSize - buffer_.size();
+        if (held_ == kBufferSize) Flush();
+        std::size_t room = kBufferSize - held_;
         std::size_t part = count < room ? count : room;
-        buffer_.append(data, part);
+        std::memcpy(buffer_ + held_, data, part);
+        held_ += part;
         data += part;
         count -= part;
     }
 }
-
-void ReportWriter::Text(std::string_view text) { Append(text.data(), text.size()); }
 
 void ReportWriter::Blanks(std::size_t count) {
     static const std::string kBlanks(64, ' ');
@@ -35,11 +34,14 @@ void ReportWriter::Number(std::uint64_t number, std::size_t width) {
         digits[sizeof digits - 1 - n++] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    if (n < width) Blanks(width - n);
-    Append(digits + sizeof digits - n, n);
+    if (n < width && width - n <= sizeof digits - n) {
+        std::memset(digits + sizeof digits - width, ' ', width - n);
+        n = width;
+    } else if (n < width) {
+        Blanks(width - n);
+    }
+    Text(std::string_view(digits + sizeof digits - n, n));
 }
-
-void ReportWriter::EndLine() { Append("\n", 1); }
 
 void ReportWriter::Line(std::string_view text) {
     Text(text);
@@ -47,9 +49,9 @@ void ReportWriter::Line(std::string_view text) {
 }
 
 void ReportWriter::Flush() {
-    if (!buffer_.empty()) {
-        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
+    if (held_ > 0) {
+        out_.write(buffer_, static_cast<std::streamsize>(held_));
+        held_ = 0;
     }
     out_.flush();
     if (!out_) quillkit::RuntimeErrorFromErrno();

@@ -13,6 +13,7 @@
 #include "support/macro_builder.h"
 #include "support/name_file_builder.h"
 #include "support/test_files.h"
+#include "xref/listing.h"
 
 namespace quillkit::testing {
 namespace {
@@ -522,9 +523,10 @@ TEST(PellocRun, NamesBeyondTheMemoryGiveInsufficientMemory) {
 // tilde ends the reader's first chunk is closed by the tilde at the start of the next.
 TEST(PellocReport, ALongBodyIsListedToItsEnd) {
     TempDir dir;
+    const std::size_t chunkWords = xref::kListingChunkBytes / 2;
     Words body = {kHome, kCase, 'e', T, 'v', T};
-    body.insert(body.end(), 993, 'x');
-    body.push_back(T);   // word 999: the last of the first chunk of 1000 words
+    body.insert(body.end(), chunkWords - 7, 'x');
+    body.push_back(T);   // the last word of the reader's first chunk
     body.insert(body.end(), {NL, TAB, kComment, 'c', T, NL, T, 'y', T, NL});
     for (int i = 0; i < 1000000; ++i) body.insert(body.end(), {'a', NL});
     body.insert(body.end(), {kAssign, 'l', 'a', 's', 't', T, kHome});

@@ -1,7 +1,7 @@
 // The cross-reference lister under libFuzzer: a macro file's bytes and a fixed name
 // table in, the report discarded. The body is listed twice, streamed through the body
 // reader (whose case look-ahead reads on across its chunks) and held in memory, and
-// the two reports must be the same bytes.
+// the two reports must be the same bytes. The reader's chunks are made small.
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NotationSettings settings;
     settings.spaceChar = (data[0] & 1) ? ' ' : kDefaultSpaceChar;
     settings.lowAscii = (data[0] & 2) != 0;
+    // Small chunks make the case look-ahead read across many refills.
+    const std::size_t kChunkBytes[] = {2, 6, 64, 2000};
+    const std::size_t chunkBytes = kChunkBytes[(data[0] >> 2) % 4];
     BinaryFile file = fuzz::FileHolding(data + 1, size - 1);
     try {
         std::size_t prefixBytes = 0;
@@ -31,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::optional<DescriptionPacket> packet = ReadDescriptionPacket(file))
                 xref::WriteHeader(report, "F.WPM", *packet);
             xref::CrossReference references;
-            MacroBodyReader body(file, bodyOffset);
+            MacroBodyReader body(file, bodyOffset, chunkBytes);
             xref::ListBody(body, names, settings, report, references);
             references.WriteSections(report);
             report.Flush();

@@ -50,6 +50,9 @@ public:
     void Record(Section section, std::string_view name, bool inComment) override {
         recorded.push_back({section, std::string(name), inComment});
     }
+    void RecordKey(std::uint16_t, std::string_view name, bool inComment) override {
+        recorded.push_back({Section::CommandsAndKeys, std::string(name), inComment});
+    }
     std::vector<Recorded> recorded;
 };
 
@@ -61,11 +64,13 @@ struct ScanResult {
 ScanResult Scan(const Words& words, const quillkit::NotationSettings& settings = {}) {
     MemoryNames names = Names();
     Collector collector;
-    ReferenceScanner scanner(names, collector);
+    ReferenceScanner scanner(collector);
     WordsLookAhead ahead(words);
     for (std::size_t i = 0; i < words.size(); ++i) {
         ahead.SetNext(i + 1);
-        scanner.Feed(words[i], quillkit::DecodeWord(words[i], settings, names, kListingDecoding), ahead);
+        std::optional<std::string> name = RecordedName(words[i], names);
+        scanner.Feed(words[i], quillkit::DecodeWord(words[i], settings, names, kListingDecoding),
+                     name ? &*name : nullptr, ahead);
     }
     return {collector.recorded, scanner.State()};
 }
