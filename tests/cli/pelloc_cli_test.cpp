@@ -5,11 +5,9 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/tool_frame.h"
 #include "support/macro_builder.h"
 #include "support/name_file_builder.h"
 #include "support/test_files.h"
@@ -26,11 +24,7 @@ constexpr std::uint16_t kAssign = 0xFC01, kCase = 0xFC07, kChain = 0xFC09, kComm
                         kDown = 0x801A;
 constexpr std::uint16_t T = '~', NL = 0x000A, TAB = 0x0009;
 
-std::string Banner() {
-    std::ostringstream out;
-    ShowBanner(out, "PELLOC Version 1.2", "2026");
-    return out.str();
-}
+std::string Banner() { return ToolBanner("PELLOC Version 1.2"); }
 
 ProgramResult Pelloc(const TempDir& dir, const std::vector<std::string>& args, RunOptions options = {}) {
     options.workingDirectory = dir.Path();
