@@ -33,8 +33,6 @@ public:
     // Appends the line unless it is the last one already.
     void Add(std::uint64_t line);
     bool IsEmpty() const { return count_ == 0; }
-    std::size_t Count() const { return count_; }
-    std::uint64_t Last() const { return last_; }
 
     template <class Visit>
     void ForEach(Visit&& visit) const {
@@ -106,8 +104,6 @@ public:
     // the entry of a name (upper-cased and cut, made when new), and one line of it.
     RefEntry& EntryFor(Section section, std::string_view name);
     void AddLine(Section section, RefEntry& entry, std::uint64_t line, bool inComment);
-
-    const LineList& WarningLines() const { return warningLines_; }
 
     // The warning (when a command stood inside a comment) and the sections that hold
     // names, in the order of the Section list. An empty section writes nothing.

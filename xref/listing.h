@@ -48,10 +48,6 @@ public:
     // has no empty last line).
     void Finish();
 
-    // The number of the line being listed, from 1; it never wraps.
-    std::uint64_t LineCounter() const { return line_; }
-    const ScanState& State() const { return scanner_.State(); }
-
 private:
     struct ListedWord {
         std::string text;
@@ -73,7 +69,7 @@ private:
     ReportWriter& report_;
     CrossReference& references_;
     ReferenceScanner scanner_;
-    std::uint64_t line_ = 1;
+    std::uint64_t line_ = 1;   // the line being listed, from 1; it never wraps
     bool lineOpen_ = false;   // the current line's number has been written
 };
 
