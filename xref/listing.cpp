@@ -61,10 +61,7 @@ void BodyLister::AddText(std::string_view text) {
 }
 
 void BodyLister::EndLine() {
-    if (!lineOpen_) {
-        report_.Number(line_, kLineNumberWidth);
-        report_.Text(": ");
-    }
+    if (!lineOpen_) OpenLine();
     report_.EndLine();
     lineOpen_ = false;
     ++line_;

@@ -28,8 +28,8 @@ public:
                CrossReference& references);
 
     void Word(std::uint16_t word, LookAhead& ahead) {
-        // Most words are typed characters that stand for themselves and join the name
-        // being collected; they take the short way.
+        // Most words are typed characters, whose text is the character itself (as the
+        // decoder writes it) and which join the name being collected: the short way.
         if (word > ' ' && word < '~') {
             if (!lineOpen_) OpenLine();
             report_.Char(static_cast<char>(word));
