@@ -14,15 +14,9 @@
 namespace quillkit::testing {
 namespace {
 
-const char kBanner[] =
-    "Dunmorex Version 1.0\n"
-    "         Copyright (C) 2026 The Quillkit Project\n"
-    "                          The Quillkit Project\n"
-    "                          12 Tilde Row\n"
-    "                          Inkwell, IN 46000\n"
-    "\n";
-const std::string kDone = std::string(kBanner) + "DONE\n";
-const std::string kProblem = std::string(kBanner) + "Some problem with the files\n";
+const std::string kBanner = ToolBanner("Dunmorex Version 1.0");
+const std::string kDone = kBanner + "DONE\n";
+const std::string kProblem = kBanner + "Some problem with the files\n";
 
 const char kUsage[] =
     "Usage: Dunmorex MacFileSpec [ShellMacroDir]\n"
@@ -42,10 +36,7 @@ constexpr std::uint16_t kChain = 0xFC09, kNest = 0xFC18, kShell = 0xFC1A, kVar1 
 
 // A call command with its name in plain characters and the closing tilde.
 std::vector<std::uint16_t> Call(std::uint16_t command, const std::string& name) {
-    std::vector<std::uint16_t> words{command};
-    for (unsigned char c : name) words.push_back(c);
-    words.push_back('~');
-    return words;
+    return Join({{command}, Typed(name), {'~'}});
 }
 
 std::string Macro(std::initializer_list<std::vector<std::uint16_t>> parts) {

@@ -15,12 +15,7 @@ namespace {
 
 using namespace quillkit::testing;
 
-std::string ChainTo(const std::string& name) {
-    std::vector<std::uint16_t> words{0xFC09};
-    for (unsigned char c : name) words.push_back(c);
-    words.push_back('~');
-    return MacroBuilder().Words(words).String();
-}
+std::string ChainTo(const std::string& name) { return MacroBuilder().Words(Join({{0xFC09}, Typed(name), {'~'}})).String(); }
 
 std::string NumberedName(int n) {
     std::string digits = std::to_string(n);
