@@ -100,7 +100,13 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
 }
 
 std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary) {
-    std::string s(line);
+    std::string s;
+    PrepareBodyLine(line, hadLineEnd, spaceIsOrdinary, s);
+    return s;
+}
+
+void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& s) {
+    s.assign(line);
     quillkit::TrimTrailing(s, ' ');
     if (hadLineEnd) s += "\r\n";
     std::size_t n = 0;
@@ -114,7 +120,6 @@ std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIs
             SpacesToTabs(s, comment - k, k);
         }
     }
-    return s;
 }
 
 TextReader::TextReader(InputBuffer& input, std::uint8_t spaceChar,
@@ -177,7 +182,10 @@ bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
         }
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
     }
-    line = PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ');
+    // Into a buffer of its own (body may view the line), then swapped: no allocation
+    // once both have grown to a line's length.
+    PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ', prepared_);
+    line.swap(prepared_);
     return true;
 }
 

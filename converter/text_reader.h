@@ -47,6 +47,8 @@ std::string DescriptionFromHeader(std::string_view afterKeyword);
 // put back (unless the line is the file's last and had none), leading spaces as tabs,
 // and with the ordinary space as space character the spaces before the first "{;}".
 std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary);
+// The same into a string of the caller's (which line must not view).
+void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& prepared);
 
 // The reader of a whole text: hands out prepared body lines until none is left.
 class TextReader {
@@ -74,6 +76,7 @@ private:
     Framing framing_ = Framing::Undecided;
     bool ended_ = false;
     std::string description_;
+    std::string prepared_;
 };
 
 }  // namespace converter
