@@ -160,6 +160,7 @@ bool MacroTextWriter::ReadsBackByConstruction() const {
     // Leading tabs stay tabs; a leading typed space would become one.
     for (; i < lineEnd && isSpaces(i); ++i)
         if (!isTab(i)) return false;
+    if (i == lineEnd) return lineEnd == 0;   // a line of spaces alone: all of them dropped
     while (i < lineEnd) {
         if (!isSpaces(i)) {
             ++i;

@@ -47,7 +47,9 @@ std::string DescriptionFromHeader(std::string_view afterKeyword) {
     std::string description;
     for (char ch : text) {
         auto c = static_cast<std::uint8_t>(ch);
-        std::string piece = c < 32 ? quillkit::WpCharMap::PcToWpBytes(c) : std::string(1, ch);
+        // A control character, or one from 128 up (a function code to WordPerfect),
+        // is stored as the WordPerfect character that the character map gives for it.
+        std::string piece = c < 32 || c >= 128 ? quillkit::WpCharMap::PcToWpBytes(c) : std::string(1, ch);
         if (description.size() + piece.size() > kDescriptionTextCapacity) break;
         description += piece;
     }
