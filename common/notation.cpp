@@ -99,10 +99,10 @@ std::optional<unsigned> ByteNumber(std::string_view s) {
 NotationEncoder::NotationEncoder(const NameLookup& names, NotationSettings settings)
     : names_(&names), settings_(settings), cache_(std::make_shared<NameCache>()) {}
 
-void NotationEncoder::Warn(const std::string& line) {
+void NotationEncoder::Warn(std::string_view before, std::string_view token, std::string_view after) {
     if (!warningsEnabled_) return;
     std::ostream& out = warningStream_ ? *warningStream_ : StdOut();
-    out << line << '\n';
+    out << before << token << after << '\n';
 }
 
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
@@ -115,10 +115,9 @@ void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_
     const char spaceChar = static_cast<char>(settings_.spaceChar);
     const bool tabFix = state_.tabFix;
     state_.tabFix = false;
-    // A text token gives at most one word per character (a run of spaces fewer).
-    const std::size_t base = words.size();
-    words.resize(base + text.size());
-    std::uint16_t* out = words.data() + base;
+    // A text token gives at most one word per character (a run of spaces fewer): room
+    // for them all is made at once, growing as push_back would.
+    if (words.capacity() - words.size() < text.size()) words.reserve(std::max(2 * words.capacity(), words.size() + text.size()));
     std::size_t produced = 0;
     bool heldCr = false;
     auto put = [&](char c) {
@@ -128,22 +127,22 @@ void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_
         if (heldCr) {
             heldCr = false;
             if (c == '\n') {
-                *out++ = kLineEndWord;
+                words.push_back(kLineEndWord);
                 return;
             }
-            *out++ = CharacterWord('\r');
+            words.push_back(CharacterWord('\r'));
         }
         if (c == '\r') {
             heldCr = true;
             return;
         }
-        *out++ = CharacterWord(c);
+        words.push_back(CharacterWord(c));
     };
     for (std::size_t i = 0; i < text.size();) {
         // Most characters are printable ones that stand for themselves.
         const auto u = static_cast<std::uint8_t>(text[i]);
         if (u > ' ' && u < 127 && u != '~' && text[i] != spaceChar && !heldCr && (produced >= 2 || !tabFix)) {
-            *out++ = u;
+            words.push_back(u);
             ++produced;
             ++i;
             continue;
@@ -156,8 +155,7 @@ void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_
         }
         put(text[i++]);
     }
-    if (heldCr) *out++ = CharacterWord('\r');
-    words.resize(static_cast<std::size_t>(out - words.data()));
+    if (heldCr) words.push_back(CharacterWord('\r'));
 }
 
 std::uint16_t NotationEncoder::CharacterWord(char ch) {
@@ -255,13 +253,13 @@ std::optional<std::uint16_t> NotationEncoder::LookUpNameInTable(std::string_view
 
 void NotationEncoder::WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words) {
     if (word == kTabFixKeyWord) state_.tabFix = true;
-    if (state_.inComment) Warn("Code found in comment.  Missing ~?  Code is {" + std::string(token) + "}");
+    if (state_.inComment) Warn("Code found in comment.  Missing ~?  Code is {", token, "}");
     if (word == kCommentWord) state_.inComment = true;
     words.push_back(word);
 }
 
 void NotationEncoder::WarnUnrecognised(std::string_view token) {
-    Warn("Warning: {" + std::string(token) + "} not recognized. Treating as text");
+    Warn("Warning: {", token, "} not recognized. Treating as text");
 }
 
 void NotationEncoder::EncodeBrace(std::string_view token, std::vector<std::uint16_t>& words) {

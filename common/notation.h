@@ -152,7 +152,8 @@ private:
         Slot& SlotOf(std::string_view name);
     };
 
-    void Warn(const std::string& line);
+    // One warning line, written in its pieces.
+    void Warn(std::string_view before, std::string_view token, std::string_view after);
     std::optional<std::uint16_t> LookUpNameInTable(std::string_view token) const;
 
     const NameLookup* names_;

@@ -129,7 +129,7 @@ TextReader::TextReader(InputBuffer& input, std::uint8_t spaceChar,
     : input_(input), spaceChar_(spaceChar), bodyStarts_(std::move(bodyStarts)),
       description_(quillkit::kDefaultDescription) {}
 
-bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
+bool TextReader::TakeLine(std::string_view& line, bool& hadLineEnd) {
     input_.RefillIfUsed();
     std::size_t unread = input_.Unread();
     if (unread == 0) return false;
@@ -150,14 +150,15 @@ bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
         hadLineEnd = false;
     }
     if (length > kMaxLineLength) FatalError(kLineTooLongMessage);
-    line.assign(reinterpret_cast<const char*>(data), length);
+    // The line stays in the input buffer until the next line is taken.
+    line = std::string_view(reinterpret_cast<const char*>(data), length);
     input_.Advance(consumed);
     return true;
 }
 
-bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
+bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadLineEnd) {
     if (headerPhase_) {
-        HeaderLine header = ClassifyHeaderLine(line, framing_ == Framing::Undecided);
+        HeaderLine header = ClassifyHeaderLine(taken, framing_ == Framing::Undecided);
         switch (header.kind) {
             case HeaderLineKind::Skipped:
                 return false;
@@ -174,7 +175,7 @@ bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
         if (framing_ == Framing::Undecided) framing_ = Framing::Plain;
         if (bodyStarts_) bodyStarts_(description_);
     }
-    std::string_view body = line;
+    std::string_view body = taken;
     if (framing_ == Framing::Framed) {
         body = TrimSpaces(body);
         // The bottom border ends the macro; whatever follows it is not read.
@@ -184,10 +185,7 @@ bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
         }
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
     }
-    // Into a buffer of its own (body may view the line), then swapped: no allocation
-    // once both have grown to a line's length.
-    PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ', prepared_);
-    line.swap(prepared_);
+    PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ', line);
     return true;
 }
 
@@ -195,8 +193,9 @@ bool TextReader::NextLine(std::string& line) {
     for (;;) {
         if (ended_) return false;
         bool hadLineEnd = false;
-        if (!TakeLine(line, hadLineEnd)) return false;
-        if (HandleLine(line, hadLineEnd)) return true;
+        std::string_view taken;
+        if (!TakeLine(taken, hadLineEnd)) return false;
+        if (HandleLine(taken, line, hadLineEnd)) return true;
     }
 }
 

@@ -63,9 +63,11 @@ public:
     const std::string& Description() const { return description_; }
 
 private:
-    bool TakeLine(std::string& line, bool& hadLineEnd);
-    // False when the line is skipped (or ends the conversion).
-    bool HandleLine(std::string& line, bool hadLineEnd);
+    // The next line as it stands in the input buffer (valid until the next is taken).
+    bool TakeLine(std::string_view& line, bool& hadLineEnd);
+    // The taken line, prepared as a body line into line; false when it is skipped (or
+    // ends the conversion).
+    bool HandleLine(std::string_view taken, std::string& line, bool hadLineEnd);
 
     enum class Framing { Undecided, Plain, Framed };
 
@@ -76,7 +78,6 @@ private:
     Framing framing_ = Framing::Undecided;
     bool ended_ = false;
     std::string description_;
-    std::string prepared_;
 };
 
 }  // namespace converter
