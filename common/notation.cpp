@@ -170,17 +170,6 @@ std::uint16_t NotationEncoder::CharacterWord(char ch) {
     return WpCharMap::PcToWpWord(c);
 }
 
-void NotationEncoder::EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            words.push_back(kLineEndWord);
-            ++i;
-        } else {
-            words.push_back(CharacterWord(text[i]));
-        }
-    }
-}
-
 bool NotationEncoder::ApplyBlockCommentMarker(std::string_view token) {
     if (token == "(*") {
         state_.blockCommentA = true;

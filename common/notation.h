@@ -119,9 +119,7 @@ public:
     void WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words);
     // "Warning: {" + token + "} not recognized. Treating as text".
     void WarnUnrecognised(std::string_view token);
-    // The characters of a text, one word each (the last step of EncodeText alone).
-    void EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words);
-    // The word of one character other than the CR of a CR LF.
+    // The word of one character other than the CR of a CR LF (a "~" ends a comment).
     std::uint16_t CharacterWord(char c);
 
     const EncoderState& State() const { return state_; }

@@ -232,7 +232,8 @@ std::string_view ReaderLine(const std::string& text, bool hasLineEnd) {
 std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, LineEnd end, EncoderState& state,
                                                      bool& failed) const {
     bool hasLineEnd = end != LineEnd::EndOfBody;
-    std::string prepared = PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ');
+    std::string prepared;
+    PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ', prepared);
     NotationEncoder trial = reference_;
     trial.SetState(state);
     std::vector<std::uint16_t> words;

@@ -101,12 +101,6 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
     return result;
 }
 
-std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary) {
-    std::string s;
-    PrepareBodyLine(line, hadLineEnd, spaceIsOrdinary, s);
-    return s;
-}
-
 void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& s) {
     s.assign(line);
     quillkit::TrimTrailing(s, ' ');

@@ -46,8 +46,7 @@ std::string DescriptionFromHeader(std::string_view afterKeyword);
 // The layout rules of a body line that is not framed: trailing spaces removed, CR LF
 // put back (unless the line is the file's last and had none), leading spaces as tabs,
 // and with the ordinary space as space character the spaces before the first "{;}".
-std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary);
-// The same into a string of the caller's (which line must not view).
+// Written into prepared (which line must not view), so a reader reuses one string.
 void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& prepared);
 
 // The reader of a whole text: hands out prepared body lines until none is left.

@@ -63,11 +63,10 @@ public:
         return entry;
     }
 
-    // Whether a text reads back as this one word alone, on a fresh encoder.
-    bool ReadsBackAlone(std::uint16_t word, std::string_view text) const;
-
 private:
     void Build(std::uint16_t word, Entry& entry);
+    // Whether a text reads back as this one word alone, on a fresh encoder.
+    bool ReadsBackAlone(std::uint16_t word, std::string_view text) const;
 
     const quillkit::NameLookup& names_;
     quillkit::NotationSettings settings_;
