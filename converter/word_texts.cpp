@@ -81,11 +81,6 @@ void WordTexts::Build(std::uint16_t word, Entry& entry) {
     if ((!brace && written.find('{') != std::string_view::npos) || (flags & kUnreadable) ||
         (word == kTabFixKeyWord && !(flags & kNumeric)))
         flags |= kContext;
-    // The typed space of an unusual space character: a tab or a brace standing for a
-    // space is layout or a token to the reader.
-    if (word == kSpaceWord && !(flags & kNumeric) && settings_.spaceChar != ' ' &&
-        (settings_.spaceChar < ' ' || settings_.spaceChar == '{' || settings_.spaceChar == '}'))
-        flags |= kContext;
     if (written == "{;}") flags |= kCommentToken;
     if (word == kCommentWord && !(flags & kNumeric) && brace) flags |= kSetsComment;
     if (!brace && written.find('~') != std::string_view::npos) flags |= kClearsComment;
