@@ -227,6 +227,16 @@ std::string ReachableProgram(const std::string& program) {
     return area.Stage(program);
 }
 
+std::string ToolBanner(const std::string& versionLine) {
+    return versionLine +
+           "\n"
+           "         Copyright (C) 2026 The Quillkit Project\n"
+           "                          The Quillkit Project\n"
+           "                          12 Tilde Row\n"
+           "                          Inkwell, IN 46000\n"
+           "\n";
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options) {
     const std::string run = options.unprivileged ? ReachableProgram(program) : program;

@@ -78,4 +78,7 @@ bool UnprivilegedCanAccess(const std::string& path, int mode);
 // itself when not root or when the original is reachable.
 std::string ReachableProgram(const std::string& program);
 
+// The banner a tool writes first: its version line, the notice and the maker's address.
+std::string ToolBanner(const std::string& versionLine);
+
 }  // namespace quillkit::testing
