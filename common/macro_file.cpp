@@ -74,6 +74,8 @@ MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader) : reader_(reader), at_(re
     }
 }
 
+MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader, std::size_t at) : reader_(reader), at_(at) {}
+
 bool MacroBodyReader::Ahead::Next(std::uint16_t& word) {
     if (!beyond_) {
         if (at_ < reader_.chunk_.size()) {

@@ -61,6 +61,9 @@ public:
     class Ahead {
     public:
         explicit Ahead(MacroBodyReader& reader);
+        // For a caller that takes whole chunks (NextChunk): the words after the first
+        // `at` words of the chunk given last.
+        Ahead(MacroBodyReader& reader, std::size_t at);
         bool Next(std::uint16_t& word);
 
     private:

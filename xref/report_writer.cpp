@@ -1,5 +1,7 @@
 #include "xref/report_writer.h"
 
+#include <algorithm>
+
 #include "common/tool_frame.h"
 
 namespace xref {
@@ -19,28 +21,26 @@ void ReportWriter::Append(const char* data, std::size_t count) {
 }
 
 void ReportWriter::Blanks(std::size_t count) {
-    static const std::string kBlanks(64, ' ');
     while (count > 0) {
-        std::size_t part = count < kBlanks.size() ? count : kBlanks.size();
-        Append(kBlanks.data(), part);
+        if (held_ == kBufferSize) Flush();
+        std::size_t part = std::min(count, kBufferSize - held_);
+        std::memset(buffer_ + held_, ' ', part);
+        held_ += part;
         count -= part;
     }
 }
 
 void ReportWriter::Number(std::uint64_t number, std::size_t width) {
     char digits[20];
-    std::size_t n = 0;
+    char* const end = digits + sizeof digits;
+    char* first = end;
     do {
-        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + number % 10);
+        *--first = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    if (n < width && width - n <= sizeof digits - n) {
-        std::memset(digits + sizeof digits - width, ' ', width - n);
-        n = width;
-    } else if (n < width) {
-        Blanks(width - n);
-    }
-    Text(std::string_view(digits + sizeof digits - n, n));
+    auto n = static_cast<std::size_t>(end - first);
+    if (n < width) Blanks(width - n);
+    Text(std::string_view(first, n));
 }
 
 void ReportWriter::Line(std::string_view text) {
