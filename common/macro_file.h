@@ -81,7 +81,7 @@ private:
     bool ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words, std::uint64_t& bytesRead);
 
     BinaryFile& file_;
-    std::vector<std::uint8_t> bytes_;   // one chunk as read
+    std::size_t chunkBytes_;            // even, at least 2
     std::vector<std::uint16_t> chunk_;
     std::size_t at_ = 0;
     bool first_ = true;

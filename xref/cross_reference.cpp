@@ -83,12 +83,11 @@ std::uint64_t NameKey::Hash() const {
 
 RefEntry& RefSection::EntryFor(const NameKey& key) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
-    std::uint64_t hash = key.Hash();
-    auto tag = static_cast<std::uint32_t>(hash >> 32);
+    auto hash = static_cast<std::uint32_t>(key.Hash());
     std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
     while (slots_[at].entry != 0) {
-        if (slots_[at].hash == tag) {
+        if (slots_[at].hash == hash) {
             RefEntry& entry = At(slots_[at].entry - 1);
             if (entry.key == key) return entry;
         }
@@ -98,17 +97,20 @@ RefEntry& RefSection::EntryFor(const NameKey& key) {
     if (count_ % kBlockEntries == 0) blocks_.push_back(std::make_unique<RefEntry[]>(kBlockEntries));
     RefEntry& entry = At(count_);
     entry.key = key;
-    slots_[at] = {tag, static_cast<std::uint32_t>(++count_)};
+    slots_[at] = {hash, static_cast<std::uint32_t>(++count_)};
     return entry;
 }
 
 void RefSection::Grow() {
+    // The slot of an entry comes from the 32 bits of its hash the slot keeps, which
+    // place it in an index of at most 2^32 slots.
+    if (slots_.size() >= (std::size_t{1} << 32)) throw std::bad_alloc();
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
     std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.entry == 0) continue;
-        std::size_t at = At(slot.entry - 1).key.Hash() & mask;
+        std::size_t at = slot.hash & mask;
         while (slots_[at].entry != 0) at = (at + 1) & mask;
         slots_[at] = slot;
     }

@@ -113,13 +113,21 @@ public:
     // let go first: no entry is made afterwards.
     template <class Visit>
     void ForEachInOrder(Visit&& visit) {
-        for (const RefEntry* entry : InOrder()) visit(*entry);
+        std::vector<const RefEntry*> ordered = InOrder();
+        // The entries in the order of their names lie all over memory: each is asked
+        // for a few entries before it is written.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            if (i + kAhead < ordered.size()) __builtin_prefetch(ordered[i + kAhead]);
+            visit(*ordered[i]);
+        }
     }
 
 private:
     static constexpr std::size_t kBlockEntries = 1024;
-    // The index: open addressing, each slot a part of the name's hash and the entry's
-    // number from 1 (0 for a free slot), so that a name is mostly found in one probe.
+    // The index: open addressing, each slot the low 32 bits of the name's hash and the
+    // entry's number from 1 (0 for a free slot), so that a name is mostly found in one
+    // probe and the index grows without reading the entries.
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t entry = 0;

@@ -47,14 +47,12 @@ BodyLister::ListedWord& BodyLister::Listed(std::uint16_t word) {
     return listed;
 }
 
-// Characters other than layout, line ends and the tilde only add their text, and so do
-// typed spaces and tabs, whose text joins no name.
+// A text of at most kShortText characters is kept as a short copy. Characters other
+// than layout, line ends and the tilde only add their text, and so do typed spaces and
+// tabs, whose text joins no name.
 void BodyLister::MakeShort(std::uint16_t word, const std::string& text) {
+    if (text.empty() || text.size() > kShortText) return;
     MacroWord w(word);
-    bool character = w.Kind() == WordKind::ExtendedChar || w.Kind() == WordKind::PlainChar;
-    if (!character || word == kNoKeystrokeWord || word == kLineEndWord || word == kReturnWord ||
-        word == kTildeWord || text.empty() || text.size() > kShortText)
-        return;
     std::unique_ptr<ShortWord[]>& block = shortBlocks_[w.Class()];
     if (!block) {
         block = std::make_unique<ShortWord[]>(256);
@@ -63,9 +61,9 @@ void BodyLister::MakeShort(std::uint16_t word, const std::string& text) {
     ShortWord& s = block[w.Value()];
     std::memcpy(s.text, text.data(), text.size());
     s.length = static_cast<std::uint8_t>(text.size());
-    bool layout = word == kTabWord || word == kSpaceWord;
-    s.nameLength = layout ? 0 : s.length;
-    s.textOnly = true;
+    bool character = w.Kind() == WordKind::ExtendedChar || w.Kind() == WordKind::PlainChar;
+    s.textOnly = character && word != kTildeWord;
+    s.nameLength = word == kTabWord || word == kSpaceWord ? 0 : s.length;
 }
 
 void BodyLister::Record(Section section, std::string_view name, bool inComment) {
@@ -73,7 +71,7 @@ void BodyLister::Record(Section section, std::string_view name, bool inComment) 
 }
 
 void BodyLister::RecordKey(std::uint16_t word, std::string_view name, bool inComment) {
-    ListedWord& listed = Listed(word);
+    ListedWord& listed = fed_ != nullptr && fedWord_ == word ? *fed_ : Listed(word);
     if (listed.entry == nullptr) listed.entry = &references_.EntryFor(Section::CommandsAndKeys, name);
     references_.AddLine(Section::CommandsAndKeys, *listed.entry, line_, inComment);
 }
@@ -102,13 +100,22 @@ void BodyLister::OtherWord(std::uint16_t word, LookAhead& ahead) {
         EndLine();
         return;
     }
-    const ListedWord& listed = Listed(word);
-    AddText(listed.text);
+    ListedWord& listed = Listed(word);
     const ShortWord& s = shortWords_[word >> 8][word & 0xFF];
-    if (s.textOnly)
+    if (s.length > 0) {
+        if (!lineOpen_) OpenLine();
+        report_.ShortText(s.text, s.length);
+    } else {
+        AddText(listed.text);
+    }
+    if (s.textOnly) {
         scanner_.Join(s.text, s.nameLength);
-    else
-        scanner_.Feed(word, listed.text, listed.name ? &*listed.name : nullptr, ahead);
+        return;
+    }
+    fed_ = &listed;
+    fedWord_ = word;
+    scanner_.Feed(word, listed.text, listed.name ? &*listed.name : nullptr, ahead);
+    fed_ = nullptr;
 }
 
 void BodyLister::Finish() {

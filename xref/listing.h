@@ -35,9 +35,9 @@ protected:
 // Lists a body block by block. Each distinct word is decoded once, the first time it
 // is met: its text, its recorded name and, once recorded, its entry in the commands
 // and keys. Words that only add text (typed characters, spaces, tabs, extended
-// characters) are kept beside that as a short copy of their text, at most
-// kShortText bytes, and cost a look-up and two block copies: one into the line, one
-// into the name being collected.
+// characters) are kept beside that with a short copy of their text (at most
+// kShortText bytes) and cost a look-up and two copies of fixed size: one into the
+// line, one into the name being collected.
 class BodyLister : private ReferenceRecorder {
     struct ShortWord;
 
@@ -67,7 +67,7 @@ private:
     // What the short way needs of a word, read for every word listed.
     struct alignas(32) ShortWord {
         char text[kShortText] = {};   // the word's text, when it is a short one
-        std::uint8_t length = 0;      // of the text: 1 to kShortText
+        std::uint8_t length = 0;      // of the text: 1 to kShortText, 0 when not held
         std::uint8_t nameLength = 0;  // what of it joins a name: all of it, or nothing
         bool textOnly = false;        // the word takes the short way (false until decoded)
     };
@@ -99,6 +99,8 @@ private:
     ReportWriter& report_;
     CrossReference& references_;
     ReferenceScanner scanner_;
+    ListedWord* fed_ = nullptr;   // the word the scanner is being fed, while it is
+    std::uint16_t fedWord_ = 0;
     std::uint64_t line_ = 1;   // the line being listed, from 1; it never wraps
     bool lineOpen_ = false;   // the current line's number has been written
 };

@@ -1,10 +1,25 @@
 #include "xref/report_writer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/tool_frame.h"
 
 namespace xref {
+
+namespace {
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+}  // namespace
 
 ReportWriter::ReportWriter(std::ostream& out) : out_(out) {}
 
@@ -31,8 +46,24 @@ void ReportWriter::Blanks(std::size_t count) {
 }
 
 void ReportWriter::Number(std::uint64_t number, std::size_t width) {
-    char digits[20];
-    char* const end = digits + sizeof digits;
+    constexpr std::size_t kDigits = 20;   // the most a 64-bit number has
+    // A number that fits its width, with room in the buffer: blanks for the whole width,
+    // then the digits from the right, straight into the buffer.
+    static constexpr char kBlanks[kDigits + 1] = "                    ";
+    bool fits = width >= kDigits || (width > 0 && number < kPowersOfTen[width]);
+    if (fits && width <= kDigits && held_ + kDigits <= kBufferSize) {
+        char* out = buffer_ + held_;
+        std::memcpy(out, kBlanks, kDigits);
+        char* digit = out + width;
+        do {
+            *--digit = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        held_ += width;
+        return;
+    }
+    char digits[kDigits];
+    char* const end = digits + kDigits;
     char* first = end;
     do {
         *--first = static_cast<char>('0' + number % 10);
