@@ -81,17 +81,15 @@ std::uint64_t NameKey::Hash() const {
     return hash ^ (hash >> 29);
 }
 
-RefEntry& RefSection::EntryFor(const NameKey& key) {
+RefEntry& RefSection::EntryFor(const NameKey& key, std::uint32_t hash) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
-    auto hash = static_cast<std::uint32_t>(key.Hash());
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
+    std::size_t at = hash & mask_;
     while (slots_[at].entry != 0) {
         if (slots_[at].hash == hash) {
             RefEntry& entry = At(slots_[at].entry - 1);
             if (entry.key == key) return entry;
         }
-        at = (at + 1) & mask;
+        at = (at + 1) & mask_;
     }
     if (count_ >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     if (count_ % kBlockEntries == 0) blocks_.push_back(std::make_unique<RefEntry[]>(kBlockEntries));
@@ -107,17 +105,18 @@ void RefSection::Grow() {
     if (slots_.size() >= (std::size_t{1} << 32)) throw std::bad_alloc();
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
-    std::size_t mask = slots_.size() - 1;
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.entry == 0) continue;
-        std::size_t at = slot.hash & mask;
-        while (slots_[at].entry != 0) at = (at + 1) & mask;
+        std::size_t at = slot.hash & mask_;
+        while (slots_[at].entry != 0) at = (at + 1) & mask_;
         slots_[at] = slot;
     }
 }
 
 std::vector<const RefEntry*> RefSection::InOrder() {
     slots_ = std::vector<Slot>();
+    mask_ = 0;
     // Sorted by the first eight bytes of each name, held beside the entry, and only on
     // a tie by the whole keys: the entries lie scattered in memory.
     struct Keyed {
@@ -138,19 +137,45 @@ std::vector<const RefEntry*> RefSection::InOrder() {
 }
 
 void CrossReference::AddReference(Section section, std::string_view name, std::uint64_t line, bool inComment) {
-    AddLine(section, EntryFor(section, name), line, inComment);
+    if (section == Section::CommandsAndKeys) {
+        AddLine(section, EntryFor(section, name), line, inComment);
+        return;
+    }
+    // The warning is only for the commands and keys: a held name needs no inComment.
+    HeldReference& held = held_[heldCount_++];
+    held.key = NameKey::Recorded(name);
+    held.hash = static_cast<std::uint32_t>(held.key.Hash());
+    held.line = line;
+    held.section = section;
+    sections_[static_cast<std::size_t>(section)].FetchSlot(held.hash);
+    if (heldCount_ == kHeldReferences) AddHeld();
+}
+
+void CrossReference::AddHeld() {
+    std::size_t count = heldCount_;
+    heldCount_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const HeldReference& held = held_[i];
+        sections_[static_cast<std::size_t>(held.section)].EntryFor(held.key, held.hash).lines.Add(held.line);
+    }
 }
 
 RefEntry& CrossReference::EntryFor(Section section, std::string_view name) {
+    if (section != Section::CommandsAndKeys) AddHeld();
     return sections_[static_cast<std::size_t>(section)].EntryFor(NameKey::Recorded(name));
 }
 
 void CrossReference::AddLine(Section section, RefEntry& entry, std::uint64_t line, bool inComment) {
-    if (inComment && section == Section::CommandsAndKeys) warningLines_.Add(line);
+    if (section != Section::CommandsAndKeys) {
+        AddHeld();
+    } else if (inComment) {
+        warningLines_.Add(line);
+    }
     entry.lines.Add(line);
 }
 
 void CrossReference::WriteSections(ReportWriter& report) {
+    AddHeld();
     if (!warningLines_.IsEmpty()) {
         report.EndLine();
         report.Line("Warning: Commands within comments on these lines:");

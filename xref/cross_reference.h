@@ -106,8 +106,14 @@ public:
     RefSection(const RefSection&) = delete;
     RefSection& operator=(const RefSection&) = delete;
 
-    // The entry of the name, made when it is new.
-    RefEntry& EntryFor(const NameKey& key);
+    // The entry of the name, made when it is new; the hash is key.Hash().
+    RefEntry& EntryFor(const NameKey& key, std::uint32_t hash);
+    RefEntry& EntryFor(const NameKey& key) { return EntryFor(key, static_cast<std::uint32_t>(key.Hash())); }
+    // Asks the memory for the slot of a name about to be looked up, so that the look-up
+    // does not wait on it.
+    void FetchSlot(std::uint32_t hash) const {
+        if (mask_ != 0) __builtin_prefetch(slots_.data() + (hash & mask_));
+    }
     bool IsEmpty() const { return count_ == 0; }
     // Calls visit for each entry in the order of the names, byte by byte. The index is
     // let go first: no entry is made afterwards.
@@ -139,6 +145,7 @@ private:
     std::vector<std::unique_ptr<RefEntry[]>> blocks_;
     std::size_t count_ = 0;
     std::vector<Slot> slots_;   // a power of two, at most half used
+    std::size_t mask_ = 0;      // the number of slots less one; 0 while there are none
 };
 
 class CrossReference {
@@ -146,6 +153,12 @@ public:
     // Records one occurrence of a name on a line. The name is upper-cased (code page 437
     // letters too) and cut to 20 characters; a key or command recorded while a comment
     // is open also puts its line into the warning.
+    //
+    // A name of a section other than the commands and keys is held back for a while in
+    // a small batch, whose names are then looked up together: the index is asked for
+    // them while they are held, so that they are found without waiting on memory. Any
+    // other use of those sections (and the report) takes the batch in first, so that
+    // every name still gets its lines in the order they were recorded.
     void AddReference(Section section, std::string_view name, std::uint64_t line, bool inComment);
     // The same in two steps, for a caller that keeps the entry of a name it meets again:
     // the entry of a name (upper-cased and cut, made when new), and one line of it.
@@ -157,8 +170,19 @@ public:
     void WriteSections(ReportWriter& report);
 
 private:
+    struct HeldReference {
+        NameKey key;
+        std::uint64_t line = 0;
+        std::uint32_t hash = 0;
+        Section section = Section::GlobalVariables;
+    };
+    static constexpr std::size_t kHeldReferences = 16;
+    void AddHeld();
+
     RefSection sections_[kSectionCount];
     LineList warningLines_;
+    HeldReference held_[kHeldReferences];
+    std::size_t heldCount_ = 0;
 };
 
 }  // namespace xref

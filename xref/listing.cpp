@@ -34,7 +34,7 @@ BodyLister::BodyLister(const NameLookup& names, const NotationSettings& settings
     shortWords_.fill(kUndecodedWords);
 }
 
-BodyLister::ListedWord& BodyLister::Listed(std::uint16_t word) {
+BodyLister::ListedWord& BodyLister::Decoded(std::uint16_t word) {
     std::unique_ptr<ListedWord[]>& block = listed_[word >> 8];
     if (!block) block = std::make_unique<ListedWord[]>(256);
     ListedWord& listed = block[word & 0xFF];

@@ -77,7 +77,13 @@ private:
         std::optional<std::string> name;
         RefEntry* entry = nullptr;
     };
-    ListedWord& Listed(std::uint16_t word);
+    ListedWord& Listed(std::uint16_t word) {
+        const std::unique_ptr<ListedWord[]>& block = listed_[word >> 8];
+        if (block && block[word & 0xFF].decoded) return block[word & 0xFF];
+        return Decoded(word);
+    }
+    // The word's entry, decoded when it is met for the first time.
+    ListedWord& Decoded(std::uint16_t word);
     void MakeShort(std::uint16_t word, const std::string& text);
 
     void Record(Section section, std::string_view name, bool inComment) override;

@@ -19,6 +19,17 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
     return powers;
 }();
 
+// "00" to "99", two digits at a time.
+constexpr std::array<char, 200> kDigitPairArray = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+constexpr const char* kDigitPairs = kDigitPairArray.data();
+
 }  // namespace
 
 ReportWriter::ReportWriter(std::ostream& out) : out_(out) {}
@@ -55,10 +66,17 @@ void ReportWriter::Number(std::uint64_t number, std::size_t width) {
         char* out = buffer_ + held_;
         std::memcpy(out, kBlanks, kDigits);
         char* digit = out + width;
-        do {
-            *--digit = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number > 0);
+        while (number >= 100) {
+            digit -= 2;
+            std::memcpy(digit, kDigitPairs + 2 * (number % 100), 2);
+            number /= 100;
+        }
+        if (number >= 10) {
+            digit -= 2;
+            std::memcpy(digit, kDigitPairs + 2 * number, 2);
+        } else {
+            *--digit = static_cast<char>('0' + number);
+        }
         held_ += width;
         return;
     }
