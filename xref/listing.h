@@ -93,7 +93,8 @@ private:
     void AddText(std::string_view text);
     void EndLine();
 
-    // The block that every class points to until one of its words takes the short way.
+    // The block that every class points to until a word of it with a short text is
+    // decoded: no word in it takes the short way.
     static const ShortWord kUndecodedWords[256];
 
     // By class, then by value.

@@ -110,10 +110,10 @@ public:
     // pending name) and its RecordedName (nullptr for none). The look-ahead is asked
     // only at the tilde that ends a label.
     void Feed(std::uint16_t word, std::string_view text, const std::string* name, LookAhead& ahead);
-    // The same for a word that only adds its text to the pending name (a character
-    // other than layout, a typed space and the tilde), given as a block of kShortText
-    // bytes of which the first nameLength count; a typed space or a tab (which add
-    // nothing) may come this way with a nameLength of 0.
+    // The same for a character that only adds its text to the pending name (one that
+    // is neither layout, a line end, a typed space nor the tilde), its text given as a
+    // block of kShortText bytes of which the first nameLength count. A typed space or a
+    // tab, which add nothing, may come this way with a nameLength of 0.
     void Join(const char* block, std::size_t nameLength) { state_.pendingName.AppendBlock(block, nameLength); }
 
     const ScanState& State() const { return state_; }
