@@ -22,6 +22,7 @@ namespace shell {
 namespace {
 
 std::function<void()> gHandOver;
+std::vector<std::string> gProcessorArguments;
 std::function<void()> gTakeBack;
 
 std::string PathVariable() {
@@ -147,6 +148,8 @@ int RunChild(const std::string& program, const SplitCommand& split) {
 
 }  // namespace
 
+void SetProcessorArguments(std::vector<std::string> arguments) { gProcessorArguments = std::move(arguments); }
+
 void SetTerminalHandOver(std::function<void()> handOver, std::function<void()> takeBack) {
     gHandOver = std::move(handOver);
     gTakeBack = std::move(takeBack);
@@ -254,6 +257,7 @@ std::int16_t RunCommand(const std::string& command, bool useCommandProcessor, co
     if (empty) {
         program = CommandProcessor();
         split.args = {program};
+        split.args.insert(split.args.end(), gProcessorArguments.begin(), gProcessorArguments.end());
     } else {
         split = SplitCommandLine(command, useCommandProcessor);
         std::optional<std::string> found;
