@@ -220,10 +220,21 @@ TEST_F(PickFileTest, AnEditedMaskListsOtherFilesAndEscKeepsTheValue) {
     EXPECT_EQ(Pick(dir_.Path() + "/sub/", {enter, down, enter}), dir_ / "sub/D.WPM");
 }
 
-TEST_F(PickFileTest, ANameTooLongForTheFieldIsRefused) {
-    Key enter = Key::Of(Key::Enter), down = Key::Of(Key::Down);
-    EXPECT_EQ(Pick("OLD", {enter, down, down, enter, Key::Of(Key::Esc)}, "WPM", 8), "OLD");
-    EXPECT_EQ(f_.screen.Bells(), 1);
+TEST_F(PickFileTest, ANameTooLongForTheFieldIsRefusedWithAMessageAndTheListStays) {
+    Key enter = Key::Of(Key::Enter), down = Key::Of(Key::Down), esc = Key::Of(Key::Esc);
+    // The key after the message goes to the box, the list is still open for Esc.
+    EXPECT_EQ(Pick("OLD", {enter, down, down, enter, Key::Typed(" "), esc}, "WPM", 8), "OLD");
+    EXPECT_EQ(f_.screen.KeysLeft(), 0u);
+    const auto& shots = f_.screen.Snapshots();
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(Rows(shots[shots.size() - 2])[10], BoxRow("║", Inside(" Name too long for this field (8 characters)"), "║"));
+    EXPECT_NE(Rows(shots.back())[6].find("A.WPM"), std::string::npos) << "the list is back";
+    // A name that fits relative to the current directory is taken that way.
+    char* here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    EXPECT_EQ(Pick("OLD", {enter, down, down, enter}, "WPM", 8), "A.WPM");
+    ASSERT_EQ(chdir(here), 0);
+    free(here);
 }
 
 // A run hook that records its call and acts as the executor does with the user routine.
