@@ -82,6 +82,8 @@ bool TextBrowser::Open(const std::string& path, std::string& message) {
 }
 
 void TextBrowser::Draw() {
+    // The first drawing keeps what the window covers, to be put back on leaving.
+    if (!window_->Shown()) window_->DrawFrame();
     Screen& screen = window_->TheScreen();
     Attr text = screen.Pick(Colors().interior);
     Attr match = screen.Pick(Colors().selectedItem);
