@@ -135,10 +135,9 @@ CursesScreen::CursesScreen(std::unique_ptr<Terminal> terminal, int width, int he
 CursesScreen::~CursesScreen() {
     // Keys typed but not read are the shell's, not the next program's: the rest of an
     // escape sequence would otherwise land on the user's command prompt.
-    if (!suspended_) {
-        flushinp();
-        endwin();
-    }
+    if (suspended_) reset_prog_mode();
+    flushinp();
+    endwin();
     tcflush(STDIN_FILENO, TCIFLUSH);
     delscreen(terminal_->screen);
 }
@@ -317,9 +316,20 @@ void CursesScreen::Bell() {
 
 void CursesScreen::Suspend() {
     if (suspended_) return;
+    // The child writes over the shell's screen, as on a PC: the terminal stays on the
+    // screen curses drew (endwin would switch back to the terminal's normal screen),
+    // gets its ordinary modes back, and the cursor waits on a fresh bottom line.
+    Update();
+    move(height_ - 1, 0);
+    refresh();
     def_prog_mode();
-    endwin();
+    curs_set(1);
+    reset_shell_mode();
     suspended_ = true;
+    const char* plain = tigetstr(const_cast<char*>("sgr0"));
+    if (plain != nullptr && plain != reinterpret_cast<const char*>(-1)) putp(plain);
+    std::fflush(stdout);
+    TextOut("\r\n", 0x07);
 }
 
 void CursesScreen::Resume() {
