@@ -385,15 +385,15 @@ TEST(MainMenu, TheLoopRunsTheChosenItemsUntilQuit) {
     kit::MemoryScreen screen;
     Desktop desk{screen, "/", RunCommand, ""};
     std::vector<int> ran;
-    for (int key : {kDunmorexItem, kReadDocsItem, kGlimmarItem}) {
+    for (int key : {kDunmorexItem, kReadDocsItem, kSporraldItem, kGlimmarItem}) {
         SetMenuFunction(key, [&ran, key](Desktop&) { ran.push_back(key); });
     }
     screen.Script({Key::Of(Key::Down), Key::Typed("x"), Key::Of(Key::F1), Key::Of(Key::Down), Key::Of(Key::Enter),
                    Key::Of(Key::F7), Key::Typed("G")});
     EXPECT_EQ(RunShell(desk), 0);
-    for (int key : {kDunmorexItem, kReadDocsItem, kGlimmarItem}) SetMenuFunction(key, nullptr);
-    // The highlight stays on the chosen item: Down then goes to Sporrald, which does nothing.
-    EXPECT_EQ(ran, (std::vector<int>{kDunmorexItem, kReadDocsItem}));
+    for (int key : {kDunmorexItem, kReadDocsItem, kSporraldItem, kGlimmarItem}) SetMenuFunction(key, nullptr);
+    // The highlight stays on the chosen item: Down then goes to Sporrald.
+    EXPECT_EQ(ran, (std::vector<int>{kDunmorexItem, kReadDocsItem, kSporraldItem}));
     EXPECT_EQ(screen.KeysLeft(), 1u) << "F7 ends the loop";
     const auto& shots = screen.Snapshots();
     EXPECT_EQ(Rows(shots[0])[23], CenteredHelp("Change assignments in a macro", 80));
