@@ -201,7 +201,12 @@ void TextBrowser::GoToLine() {
         message_ = "Not a line number: " + answer;
         return;
     }
-    std::size_t line = std::stoul(answer);
+    // A number beyond the text means its last line, however many digits it has.
+    std::size_t line = 0;
+    for (char digit : answer) {
+        line = line * 10 + static_cast<std::size_t>(digit - '0');
+        if (line > lines_.size()) break;
+    }
     if (line == 0) line = 1;
     if (line > lines_.size()) line = lines_.size();
     top_ = std::min(line - 1, LastTop());

@@ -129,7 +129,9 @@ TEST_F(BrowserTest, FindsWithoutRegardToCaseAgainAndReportsAMiss) {
 }
 
 TEST_F(BrowserTest, GoesToALineAndWritesTheTextToAFile) {
-    const std::pair<std::string, std::size_t> kLines[] = {{"12", 11}, {"0", 0}, {"999", 38}, {"5", 4}};
+    // A number of any length beyond the text means its last line.
+    const std::pair<std::string, std::size_t> kLines[] = {
+        {"12", 11}, {"0", 0}, {"999", 38}, {"99999999999999999999999999", 38}, {"5", 4}};
     for (const auto& [answer, top] : kLines) {
         answers_ = {answer};
         Keys({Key::Of(Key::F4)});
