@@ -207,6 +207,14 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
         if (IsProgramFile(program)) return program;
         return std::nullopt;
     }
+    for (const std::string& dir : SearchDirectories(path)) {
+        if (IsProgramFile(dir + program)) return dir + program;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SearchDirectories(const std::string& path) {
+    std::vector<std::string> dirs;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find(':', start);
@@ -215,9 +223,9 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
         start = end + 1;
         if (dir.empty() || dir[0] != '/') continue;
         if (dir.back() != '/') dir += '/';
-        if (IsProgramFile(dir + program)) return dir + program;
+        dirs.push_back(std::move(dir));
     }
-    return std::nullopt;
+    return dirs;
 }
 
 std::string CommandProcessor() {

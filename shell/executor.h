@@ -58,6 +58,10 @@ SplitCommand SplitCommandLine(std::string_view line, bool withRedirection);
 // count. A name holding "/" is taken as it is when it is such a file.
 std::optional<std::string> FindOnPath(const std::string& program, const std::string& path);
 
+// The directories of a PATH value that are searched, each ending in "/": only absolute
+// ones (an empty or relative entry would mean the current directory).
+std::vector<std::string> SearchDirectories(const std::string& path);
+
 // The user's interactive command processor: COMSPEC, else SHELL, else /bin/sh.
 std::string CommandProcessor();
 

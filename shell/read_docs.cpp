@@ -4,6 +4,7 @@
 
 #include "common/dos_names.h"
 #include "shell/dialogs.h"
+#include "shell/executor.h"
 #include "shell/kit/entry_screen.h"
 #include "shell/kit/text_browser.h"
 
@@ -29,14 +30,8 @@ std::optional<std::string> FindManual(const std::string& ownDirectory, const std
     if (!ownDirectory.empty()) {
         if (auto beside = ManualIn(ownDirectory)) return beside;
     }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string dir = path.substr(start, end - start);
-        start = end + 1;
-        // An empty or relative entry would mean the current directory, searched first.
-        if (dir.empty() || dir[0] != '/') continue;
+    // An empty or relative entry would mean the current directory, searched first.
+    for (const std::string& dir : SearchDirectories(path)) {
         if (auto onPath = ManualIn(dir)) return onPath;
     }
     return std::nullopt;
