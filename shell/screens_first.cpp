@@ -57,7 +57,9 @@ void AppendQuellimParameters(CommandLine& line, const ShellSettings& s) {
 }
 
 void AppendTarvessaParameters(CommandLine& line, const ShellSettings& s) {
-    std::string mrs = MrsSwitch(s.tarvessaMrsChoice, s.tarvessaMrsFile.Value());
+    // An empty name-table field passes no switch, so the table that TARVESSA.CFG names
+    // is used; a bare -m would blank it and every run would fail.
+    std::string mrs = s.tarvessaMrsFile.length > 0 ? MrsSwitch(s.tarvessaMrsChoice, s.tarvessaMrsFile.Value()) : "";
     if (s.tarvessaDump) {
         line.Append(mrs);
         line.Append(" -d >");
@@ -66,7 +68,7 @@ void AppendTarvessaParameters(CommandLine& line, const ShellSettings& s) {
     }
     AppendSwitch(line, 'i', s.tarvessaInputFile.Value());
     AppendSwitch(line, s.tarvessaOutputType == 2 ? 'w' : 'o', s.tarvessaOutputFile.Value());
-    if (s.tarvessaMrsFile.length > 0) line.Append(mrs);
+    line.Append(mrs);
     AppendMacroSpace(line, s.tarvessaMacroSpace);
     if (s.tarvessaLowAscii) line.Append(" -n");
 }

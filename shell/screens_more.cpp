@@ -72,7 +72,9 @@ void AppendGlimmarParameters(CommandLine& line, const ShellSettings& s) {
 
 void AppendPellocParameters(CommandLine& line, const ShellSettings& s) {
     AppendSwitch(line, 'i', s.pellocInputFile.Value());
-    line.Append(MrsSwitch(s.pellocMrsChoice, s.pellocMrsFile.Value()));
+    // As on the Tarvessa screen, an empty name-table field leaves the table to
+    // PELLOC.CFG instead of blanking it with a bare -m.
+    if (s.pellocMrsFile.length > 0) line.Append(MrsSwitch(s.pellocMrsChoice, s.pellocMrsFile.Value()));
     AppendMacroSpace(line, s.pellocMacroSpace);
     if (s.pellocLowAscii) line.Append(" -n");
     std::string output = s.pellocOutputFile.Value();

@@ -275,7 +275,7 @@ TEST(BrankothScreens, TarvessaDumpGoesToItsOwnCheckedFile) {
     ASSERT_TRUE(session.WaitFor("Overwrite it?")) << session.Text();
     session.SendKeys({"y"});
     RunAndReturn(session, "");
-    EXPECT_EQ(rig.ArgsOf("tarvessa"), (std::vector<std::string>{"-m", "-d"}));
+    EXPECT_EQ(rig.ArgsOf("tarvessa"), (std::vector<std::string>{"-d"}));
     EXPECT_EQ(ReadFileBytes(rig.Work("NAMES.TXT")), "stand-in tarvessa ran\n");
 }
 
@@ -437,7 +437,7 @@ TEST(BrankothScreens, Pelloc) {
     Type(session, "#");
     session.SendKeys({"Tab", "n", "F9"});
     RunAndReturn(session, "stand-in pelloc ran");
-    EXPECT_EQ(rig.ArgsOf("pelloc"), (std::vector<std::string>{"-iMENU.WPM", "-m", "-s\\35"}));
+    EXPECT_EQ(rig.ArgsOf("pelloc"), (std::vector<std::string>{"-iMENU.WPM", "-s\\35"}));
 }
 
 TEST(BrankothScreens, ClonedValuesComeBackInEveryScreenAfterARestart) {

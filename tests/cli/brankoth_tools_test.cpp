@@ -70,6 +70,19 @@ TEST(BrankothTools, TarvessaTurnsAnExampleMacroIntoText) {
     EXPECT_NE(text.find("{ASSIGN}1~World~\r\n"), std::string::npos) << text;
 }
 
+TEST(BrankothTools, TarvessaDumpsTheNamesOfTheConfiguredTable) {
+    Examples examples;
+    TmuxSession session({ProgramFile("brankoth")}, examples.Options());
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    // The name-table field left empty: TARVESSA.CFG beside the program names the table.
+    session.SendKeys({"T", "Up", "y", "Tab"});
+    Type(session, "names.txt");
+    session.SendKeys({"F9"});
+    AfterTheRun(session, "TARVESSA Version 1.2");
+    std::string names = examples.Dir().Read("NAMES.TXT");
+    EXPECT_NE(names.find("ASSIGN"), std::string::npos) << names.substr(0, 200);
+}
+
 TEST(BrankothTools, QuellimGivesAVariableANewValue) {
     Examples examples;
     TmuxSession session({ProgramFile("brankoth")}, examples.Options());

@@ -69,8 +69,16 @@ TEST(ScreenCommands, EachScreenBuildsItsToolsCommandLine) {
              Put(s.tarvessaInputFile, "A.WPM");
              s.tarvessaDump = 1;
              Put(s.tarvessaDumpOutput, "NAMES.TXT");
+             s.tarvessaMrsChoice = 1;
+             Put(s.tarvessaMrsFile, "WP.MRQ");
          },
-         " -m -d >NAMES.TXT"},
+         " -aWP.MRQ -d >NAMES.TXT"},
+        {"tarvessa dump without a name file leaves the table to the configuration", AppendTarvessaParameters,
+         [](ShellSettings& s) {
+             s.tarvessaDump = 1;
+             Put(s.tarvessaDumpOutput, "NAMES.TXT");
+         },
+         " -d >NAMES.TXT"},
         {"dunmorex to the screen, no directory", AppendDunmorexParameters,
          [](ShellSettings& s) { Put(s.dunmorexInputFile, "*.WPM"); }, " *.WPM "},
         {"dunmorex to the printer", AppendDunmorexParameters,
@@ -147,7 +155,17 @@ TEST(ScreenCommands, EachScreenBuildsItsToolsCommandLine) {
          },
          " two words A.WPM -C"},
         {"pelloc to the screen", AppendPellocParameters,
-         [](ShellSettings& s) { Put(s.pellocInputFile, "A.WPM"); }, " -iA.WPM -m -n"},
+         [](ShellSettings& s) {
+             Put(s.pellocInputFile, "A.WPM");
+             Put(s.pellocMrsFile, "WP.MRS");
+         },
+         " -iA.WPM -mWP.MRS -n"},
+        {"pelloc without a name file leaves the table to the configuration", AppendPellocParameters,
+         [](ShellSettings& s) {
+             Put(s.pellocInputFile, "A.WPM");
+             s.pellocMrsChoice = 1;
+         },
+         " -iA.WPM -n"},
         {"pelloc MRQ, space 35, to a file", AppendPellocParameters,
          [](ShellSettings& s) {
              Put(s.pellocInputFile, "A.WPM");
@@ -278,7 +296,7 @@ TEST_F(ScreenTest, TheOverwriteQuestionKeepsTheScreenOnNoAndRunsOnYes) {
     EXPECT_TRUE(Shows(2, "Pelloc Parameters")) << "No keeps the screen open";
     ASSERT_EQ(commands_.size(), 1u);
     // F9 leaves the field first, so the default extension is there.
-    EXPECT_EQ(commands_[0], Program(kPellocProgram) + " -iA.WPM -m -n >OUT.LST");
+    EXPECT_EQ(commands_[0], Program(kPellocProgram) + " -iA.WPM -n >OUT.LST");
     EXPECT_EQ(work_.Read("OUT.LST"), "old") << "the stand-in hook writes nothing";
 }
 
@@ -300,7 +318,7 @@ TEST_F(ScreenTest, TarvessaKeepsOneSideAMacroAndChecksTheDumpOutput) {
     for (std::size_t i = from; i < screen_.Snapshots().size(); ++i) refused |= Shows(i, "Dump Output needs a file name");
     EXPECT_TRUE(refused);
     ASSERT_EQ(commands_.size(), 1u);
-    EXPECT_EQ(commands_[0], Program(kTarvessaProgram) + " -m -d >NAMES.TXT");
+    EXPECT_EQ(commands_[0], Program(kTarvessaProgram) + " -d >NAMES.TXT");
 }
 
 TEST_F(ScreenTest, TarvessaAddsMacroExtensionsOnlyToTheMacroSide) {
