@@ -8,6 +8,11 @@
 
 namespace shell {
 
+namespace {
+// The columns of the message box's text row.
+constexpr std::size_t kMessageWidth = 59;
+}  // namespace
+
 kit::IndexBinding Bind(std::uint8_t& value) {
     return {[&value] { return static_cast<int>(value); },
             [&value](int index) { value = static_cast<std::uint8_t>(index); }};
@@ -39,7 +44,14 @@ void RunParameterScreen(Desktop& desk, std::unique_ptr<kit::EntryScreen> entry, 
                 if (!program) return;
                 CommandLine line(*program);
                 rules.build(line);
-                if (rules.showCommand) ShowMessage(desk, line.Text());
+                if (rules.showCommand) {
+                    // The box shows 59 characters: a command that does not fit shows its
+                    // program by name rather than by its directory, so the parameters,
+                    // which the user checks here, stay in sight.
+                    std::string shown = line.Text();
+                    if (shown.size() > kMessageWidth) shown = form.program + shown.substr(program->size());
+                    ShowMessage(desk, shown);
+                }
                 RunTool(desk, line);
                 return;
             }

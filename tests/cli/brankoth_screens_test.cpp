@@ -326,8 +326,8 @@ TEST(BrankothScreens, Sporrald) {
     session.SendKeys({"F9"});
     ASSERT_TRUE(session.WaitFor("Overwrite it?")) << session.Text();
     session.SendKeys({"Y"});
-    // The command is shown before it runs (the box shows its first 60 characters).
-    ASSERT_TRUE(session.WaitFor("sporrald IN.WPM OUT.WPM  -NV")) << session.Text();
+    // The command is shown before it runs; the program by name, as the path is long.
+    ASSERT_TRUE(session.WaitFor("║ sporrald IN.WPM OUT.WPM  -NVL")) << session.Text();
     session.SendKeys({"Enter"});
     RunAndReturn(session, "stand-in sporrald ran");
     EXPECT_EQ(rig.ArgsOf("sporrald"), (std::vector<std::string>{"IN.WPM", "OUT.WPM", "-NVL"}));
@@ -345,7 +345,7 @@ TEST(BrankothScreens, SporraldListsItsChangesIntoTheChangesFile) {
     session.SendKeys({"Tab", "n", "Tab", "Tab", "BSpace", "BSpace", "BSpace"});
     Type(session, "changes");
     session.SendKeys({"F9"});
-    ASSERT_TRUE(session.WaitFor("sporrald A.WPM B.WPM KEEP")) << session.Text();
+    ASSERT_TRUE(session.WaitFor("║ sporrald A.WPM B.WPM KEEP -NV>CHANGES")) << session.Text();
     session.SendKeys({"Enter"});
     RunAndReturn(session, "");
     EXPECT_EQ(rig.ArgsOf("sporrald"), (std::vector<std::string>{"A.WPM", "B.WPM", "KEEP", "-NV"}));

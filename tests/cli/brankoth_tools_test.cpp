@@ -115,5 +115,29 @@ TEST(BrankothTools, FrelnickRestampsAndRenamesAnExampleMacro) {
     EXPECT_EQ(static_cast<unsigned char>(macro[8]), 15) << "DrawPerfect";
 }
 
+TEST(BrankothTools, SporraldCrushesAnExampleMacroAndListsItsChanges) {
+    Examples examples;
+    TmuxSession session({ProgramFile("brankoth")}, examples.Options());
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    session.SendKeys({"r"});
+    Type(session, "menu");
+    session.SendKeys({"Tab"});
+    Type(session, "small");
+    session.SendKeys({"Tab", "Tab", "Tab", "Tab", "BSpace", "BSpace", "BSpace"});
+    Type(session, "changes.txt");
+    session.SendKeys({"F9"});
+    // The command in the box before the run; the program by name when the path is long.
+    ASSERT_TRUE(session.WaitFor("sporrald MENU.WPM SMALL.WPM >CHANGES.TXT")) << session.Text();
+    session.SendKeys({"Enter"});
+    AfterTheRun(session, "Sporrald Version 1.1");
+    std::string changes = examples.Dir().Read("CHANGES.TXT");
+    EXPECT_NE(changes.find("Labels"), std::string::npos) << changes;
+    EXPECT_NE(changes.find("         LETTER        AA"), std::string::npos) << changes;
+    std::string small = examples.Dir().Read("SMALL.WPM");
+    ASSERT_GE(small.size(), 16u);
+    EXPECT_EQ(small.substr(0, 4), "\xFFWPC");
+    EXPECT_LT(small.size(), examples.Dir().Read("menu.wpm").size()) << "layout and comments are gone";
+}
+
 }  // namespace
 }  // namespace quillkit::testing
