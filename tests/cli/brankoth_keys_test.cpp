@@ -85,6 +85,14 @@ TEST(BrankothKeys, UnknownSequencesAreIgnoredAndKnownOnesWork) {
         ASSERT_TRUE(session.WaitForGone("║ Dir")) << session.Text();
         session.SendKeys({"F7"});
         ASSERT_TRUE(session.WaitForGone("Tarvessa Parameters")) << session.Text();
+        // F9 runs the real tarvessa, which says what it misses; a key brings the menu back.
+        session.SendKeys({"T"});
+        ASSERT_TRUE(session.WaitFor("Tarvessa Parameters")) << session.Text();
+        session.SendKeys({"F9"});
+        ASSERT_TRUE(session.WaitFor("No Output Name specified")) << session.Text();
+        ASSERT_TRUE(session.WaitFor("Press Any Key to Continue...")) << session.Text();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Macro to Text/Text to Macro")) << session.Text();
 
         // F7 and a stray sequence in one write: the program ends, nothing is left over.
         session.SendKeys({"-l", "\x1b[18~\x1b[1;5D"});
