@@ -52,14 +52,18 @@ std::string ReadConfigBytes(const std::string& name) {
 
 }  // namespace
 
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
+    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
+    if (!IsSeparator(directory.back())) directory += '/';
+    return ResolveName(directory + fileName);
+}
+
 void OptionError(const std::string& text) { FatalError("Error in command line or CFG file: " + text); }
 
 void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
 
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
-    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
-    if (!IsSeparator(directory.back())) directory += '/';
-    std::string name = ResolveName(directory + table.configFileName);
+    std::string name = ProgramConfigFile(table.configFileName, configDirectory);
     for (const std::string& parameter : args)
         if (NamesConfigFile(parameter)) name = parameter.substr(2);
     return name;

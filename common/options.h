@@ -43,6 +43,10 @@ struct OptionTable {
 // file instead, as typed; the last one wins.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
+// A configuration file of the given name in the directory (empty: the program's own
+// directory), found whatever its letter case.
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory = "");
+
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
