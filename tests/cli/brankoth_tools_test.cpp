@@ -139,5 +139,22 @@ TEST(BrankothTools, SporraldCrushesAnExampleMacroAndListsItsChanges) {
     EXPECT_LT(small.size(), examples.Dir().Read("menu.wpm").size()) << "layout and comments are gone";
 }
 
+TEST(BrankothTools, GlimmarFindsATextAcrossTheExampleMacros) {
+    Examples examples;
+    TmuxSession session({ProgramFile("brankoth")}, examples.Options());
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    session.SendKeys({"G"});
+    Type(session, "dear");
+    session.SendKeys({"Tab"});
+    Type(session, "*");
+    session.SendKeys({"Tab", "BSpace", "BSpace", "BSpace"});
+    Type(session, "found.txt");
+    session.SendKeys({"F9"});
+    AfterTheRun(session, "Glimmar Version 1.1");
+    std::string found = examples.Dir().Read("FOUND.TXT");
+    EXPECT_NE(found.find("menu.wpm"), std::string::npos) << found;
+    EXPECT_EQ(found.find("greeting.wpm"), std::string::npos) << found;
+}
+
 }  // namespace
 }  // namespace quillkit::testing
