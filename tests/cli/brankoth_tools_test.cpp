@@ -156,5 +156,22 @@ TEST(BrankothTools, GlimmarFindsATextAcrossTheExampleMacros) {
     EXPECT_EQ(found.find("greeting.wpm"), std::string::npos) << found;
 }
 
+TEST(BrankothTools, PellocListsAnExampleMacroIntoAFile) {
+    Examples examples;
+    TmuxSession session({ProgramFile("brankoth")}, examples.Options());
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    // The name-table field left empty: PELLOC.CFG beside the program names the table.
+    session.SendKeys({"P"});
+    Type(session, "menu");
+    session.SendKeys({"Tab", "BSpace", "BSpace", "BSpace"});
+    Type(session, "menu.lst");
+    session.SendKeys({"F9"});
+    AfterTheRun(session, "PELLOC Version 1.2");
+    std::string report = examples.Dir().Read("MENU.LST");
+    EXPECT_NE(report.find("MENU.WPM"), std::string::npos) << report;
+    EXPECT_NE(report.find("LETTER"), std::string::npos) << report;
+    EXPECT_NE(report.find("{CASE}"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace quillkit::testing
