@@ -76,6 +76,8 @@ bool TextBrowser::Open(const std::string& path, std::string& message) {
     path_ = path;
     bytes_ = std::move(*bytes);
     lines_ = std::move(lines);
+    longest_ = 0;
+    for (const std::string& line : lines_) longest_ = std::max(longest_, line.size());
     top_ = left_ = 0;
     matchLength_ = 0;
     return true;
@@ -132,7 +134,7 @@ Command TextBrowser::Process() {
             case Key::Home: top_ = left_ = 0; break;
             case Key::End: top_ = LastTop(); left_ = 0; break;
             case Key::Left: if (left_ > 0) --left_; break;
-            case Key::Right: ++left_; break;
+            case Key::Right: if (left_ + Columns() < longest_) ++left_; break;
             case Key::F3: Find(false); break;
             case Key::F2: Find(true); break;
             case Key::F4: GoToLine(); break;

@@ -60,6 +60,7 @@ private:
     std::string path_;
     std::string bytes_;                // the file as read, for writing it out again
     std::vector<std::string> lines_;   // code page 437, tabs expanded, without line ends
+    std::size_t longest_ = 0;          // Right scrolls until the longest line's end shows
     std::size_t top_ = 0, left_ = 0;
     std::string findText_;
     // The last match, shown highlighted; none when matchLength_ is 0.

@@ -95,11 +95,12 @@ TEST_F(BrowserTest, LongLinesScrollSidewaysAndCodePage437ShowsAsUnicode) {
     Keys({});
     EXPECT_NE(Row(7).find("line 7 ╔═╗ ·"), std::string::npos) << Row(7);
     EXPECT_EQ(Row(5).find("far"), std::string::npos);
+    // Right goes as far as the end of the longest line (109 characters) comes into view.
     std::vector<Key> right(40, Key::Of(Key::Right));
     Keys(right);
-    EXPECT_EQ(browser_->FirstColumn(), 40u);
-    EXPECT_NE(Row(5).find("far"), std::string::npos) << Row(5);
-    EXPECT_NE(Row(0).find("Col 41"), std::string::npos) << Row(0);
+    EXPECT_EQ(browser_->FirstColumn(), 109u - 78u);
+    EXPECT_NE(Row(5).find("far║"), std::string::npos) << Row(5);
+    EXPECT_NE(Row(0).find("Col 32"), std::string::npos) << Row(0);
     Keys({Key::Of(Key::Home)});
     EXPECT_EQ(browser_->FirstColumn(), 0u);
 }
