@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "common/dos_names.h"
@@ -136,6 +137,77 @@ std::optional<std::string> ReadWholeFile(const std::string& name) {
         if (n < sizeof buffer) break;
     }
     return data;
+}
+
+LineReader::LineReader(BinaryFile& file, Options options) : file_(file), options_(options) {}
+
+bool LineReader::NextByte(char& c) {
+    if (at_ == held_) {
+        if (ended_) return false;
+        held_ = file_.Read(buffer_, sizeof buffer_);
+        at_ = 0;
+        if (held_ < sizeof buffer_) ended_ = true;
+        if (held_ == 0) return false;
+    }
+    c = buffer_[at_++];
+    if (c == '\x1A') {
+        // Nothing after the end-of-text mark is read.
+        ended_ = true;
+        held_ = at_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::Next(std::string& line) {
+    line.clear();
+    cut_ = false;
+    bool any = false;
+    char c;
+    if (!started_) {
+        started_ = true;
+        if (options_.skipByteOrderMark) {
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            std::size_t matched = 0;
+            bool differs = false;
+            while (matched < kByteOrderMark.size() && NextByte(c)) {
+                if (c != kByteOrderMark[matched]) {
+                    differs = true;
+                    break;
+                }
+                ++matched;
+            }
+            if (matched < kByteOrderMark.size()) {
+                // Not a mark after all: what was read begins the first line.
+                line.assign(kByteOrderMark.substr(0, matched));
+                any = matched > 0;
+                if (differs) {
+                    any = true;
+                    if (c == '\n') return true;
+                    line += c;
+                }
+            }
+        }
+    }
+    // A CR just beyond the capacity may still be the CR of a CR LF.
+    bool crBeyond = false;
+    while (NextByte(c)) {
+        any = true;
+        if (c == '\n') {
+            if (crBeyond) return true;
+            if (!cut_ && !line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        if (crBeyond) {
+            cut_ = true;
+            crBeyond = false;
+        }
+        if (line.size() < options_.capacity) line += c;
+        else if (c == '\r' && !cut_) crBeyond = true;
+        else cut_ = true;
+    }
+    if (!cut_ && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
+    return any && (!line.empty() || cut_);
 }
 
 }  // namespace quillkit

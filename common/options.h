@@ -5,6 +5,7 @@
 // an earlier one and the command line wins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "common/tool_frame.h"
 
 namespace quillkit {
+
+// A configuration-file line holds at most this many characters (the rest of a longer
+// line is skipped), and a message echoes at most this many of a bad option.
+inline constexpr std::size_t kConfigLineCapacity = 255;
+inline constexpr std::size_t kOptionEchoCapacity = 255;
 
 // One option as the tool's handler receives it.
 struct Option {
@@ -38,19 +44,22 @@ struct OptionTable {
 // text is written and false is returned: the tool ends there. configDirectory names the
 // directory of the default configuration file; empty means the program's own directory.
 // A "/c" (or any parameter whose second character is C or c) names the configuration
-// file instead, as typed; the last one wins.
+// file instead, as typed; the last one wins. A named file that is missing or no regular
+// file ends the run with "Cannot find or open configuration file " + its name; an
+// empty name reads none.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
 // Applies every non-empty line of a configuration file (trailing, then leading spaces
-// removed) as an option. A file that does not exist (or is no regular file) is passed
+// removed, each line cut to 255 characters) as an option. A file that does not exist (or is no regular file) is passed
 // over; one that exists but cannot be read is a run-time error.
 void ReadConfigFile(const std::string& name, const OptionTable& table);
 
 // Checks the first character and the letter and hands the option to the handler;
-// anything else ends the run with "Error in command line or CFG file: " + the option.
+// anything else ends the run with "Error in command line or CFG file: " + the option
+// (its first 255 characters).
 void ApplyOption(const std::string& text, const OptionTable& table);
 
 // Ends the run with "Error in command line or CFG file: " + the option as written;

@@ -1,13 +1,17 @@
 // Frelnick restamps a macro for another WordPerfect Corporation product or version:
-// it rewrites three bytes of the prefix in place and renames the file to the target
-// product's macro extension. Nothing else in the file changes.
+// it rewrites three bytes of the prefix and gives the file the target product's macro
+// extension. Nothing else in the file changes. A run that renames is all or nothing:
+// the restamped copy takes the new name only when it is whole, and then the old name
+// goes; whatever fails before, the macro is left untouched under its old name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/tool_frame.h"
+#include "common/wp_prefix.h"
 
 namespace restamp {
 
@@ -21,6 +25,9 @@ struct TargetStamp {
 // The stamp of a target code (its first four characters count; letters in any case),
 // or nothing for a code that is not in the target table.
 std::optional<TargetStamp> LookUpTarget(const std::string& target);
+
+// The prefix with the target's product and version.
+std::array<std::uint8_t, quillkit::kWpPrefixSize> Restamped(quillkit::WpPrefix prefix, const TargetStamp& stamp);
 
 int Run(const quillkit::Args& args);
 

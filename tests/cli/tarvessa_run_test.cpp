@@ -2,6 +2,7 @@
 // command line over it, safe output, and the name dump.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "cli/tarvessa_test_util.h"
@@ -50,8 +51,9 @@ TEST(TarvessaRun, FatalMessagesInTheirOrder) {
         {{"/oout.txt"}, "No Input Name specified"},
         {{"/ia.wpm"}, "No Output Name specified"},
         {{"/ia.wpm", "/oA.WPM"}, "Input and output file names must be different"},
-        {{"/ia.wpm", "/oout.txt", "/cnone.cfg"}, "No MRS Name specified"},
-        {{"/d", "/cnone.cfg"}, "No MRS Name specified"},
+        {{"/ia.wpm", "/oout.txt", "/c"}, "No MRS Name specified"},
+        {{"/d", "/c"}, "No MRS Name specified"},
+        {{"/ia.wpm", "/oout.txt", "/cnone.cfg"}, "Cannot find or open configuration file none.cfg"},
         {{"xcfoo"}, "Error in command line or CFG file: xcfoo"},
         {{"/q"}, "Error in command line or CFG file: /q"},
         {{"/s\\300"}, "Error in command line or CFG file: /s\\300"},
@@ -83,7 +85,7 @@ TEST(TarvessaRun, OptionsEitherCaseAndDefaultExtension) {
     TempDir dir;
     dir.Write("WP.MRS", ReadFileBytes(ShippedMrs()));
     dir.Write("MACRO.WPM", MacroBuilder().Words({0x8008}).Bytes());
-    ProgramResult r = Tarvessa(dir, {"-IMACRO.WPM", "/oMACRO.TXT", "/mWP", "/cnone.cfg"});
+    ProgramResult r = Tarvessa(dir, {"-IMACRO.WPM", "/oMACRO.TXT", "/mWP", "/c"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.Read("MACRO.TXT"), TextHeader("MACRO") + "{Home}");
 }
@@ -101,6 +103,42 @@ TEST(TarvessaRun, CommandLineOverridesTheConfigurationFile) {
     ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/oc.txt", "/cbad.cfg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: n\n");
+}
+
+// The largest resident size of any program the test has run so far, in kilobytes.
+long PeakChildKilobytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(TarvessaRun, HugeConfigurationLinesAreReadInBoundedMemory) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'a'}).Bytes());
+    dir.Write("small.cfg", "/m" + ShippedMrs() + "\r\n");
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/osmall.txt", "/csmall.cfg"}).status, 0);
+    const long reference = PeakChildKilobytes();
+
+    // 10 MB without a line end: the option and blanks fill the first 255 characters,
+    // and the rest is skipped without being held.
+    {
+        // Built and freed before the run: the program starts as a copy of this process.
+        std::string huge = "/m" + ShippedMrs();
+        huge += std::string(255 - huge.size(), ' ');
+        huge += std::string(10 * 1024 * 1024, 'z');
+        dir.Write("huge.cfg", huge);
+    }
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/ohuge.txt", "/chuge.cfg"});
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(dir.Read("huge.txt"), dir.Read("small.txt"));
+    EXPECT_LT(PeakChildKilobytes() - reference, 4 * 1024);
+
+    // A bad line of 100,000 characters is named by its first 255.
+    dir.Write("bad.cfg", "/n\r\n" + std::string(100000, 'x') + "\r\n");
+    r = Tarvessa(dir, {"/iM.WPM", "/obad.txt", "/cbad.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: " + std::string(255, 'x') + "\n");
+    EXPECT_FALSE(dir.Exists("bad.txt"));
 }
 
 TEST(TarvessaRun, TheBuildNamesTheShippedTableByDefault) {
