@@ -95,6 +95,8 @@ std::optional<int> DescriptorNamed(const std::string& path) {
     return std::nullopt;
 }
 
+bool gUnnamedOutputs = true;
+
 void GiveOwner(int fd, const struct stat& original) {
     if (original.st_uid == ::geteuid() && original.st_gid == ::getegid()) return;
     if (::fchown(fd, original.st_uid, original.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
@@ -141,6 +143,8 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+void SetUnnamedOutputs(bool allowed) { gUnnamedOutputs = allowed; }
+
 SafeOutput::~SafeOutput() { Discard(); }
 
 bool SafeOutput::Create(const std::string& name) {
@@ -185,8 +189,10 @@ bool SafeOutput::Create(const std::string& name) {
     // An unnamed file in the target's directory: it gets a name only when it is whole,
     // so a run that ends without a chance to clean up (SIGKILL, a power loss) leaves
     // nothing behind. A file system that cannot make one gets a named temporary.
-    fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
+    if (gUnnamedOutputs) {
+        fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
+    }
 #endif
     std::string temporary;
     if (fd < 0) {

@@ -55,6 +55,10 @@ private:
     int pendingSlot_ = -1;   // where a signal finds the temporary to remove
 };
 
+// Whether new outputs start as unnamed files where the file system allows it (the
+// default). Tests turn it off to exercise the named temporary that other file systems get.
+void SetUnnamedOutputs(bool allowed);
+
 // Creates an output through the safe writer; false when the output cannot be created.
 inline bool CreateFile(const std::string& name, SafeOutput& output) { return output.Create(name); }
 

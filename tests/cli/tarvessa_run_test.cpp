@@ -2,7 +2,12 @@
 // command line over it, safe output, and the name dump.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "cli/tarvessa_test_util.h"
@@ -180,6 +185,60 @@ TEST(TarvessaRun, FailuresLeaveAnEarlierOutputAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.Read("out.txt"), "earlier");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"bad.txt", "out.txt"}));
+}
+
+// True when the process has a file open whose link in /proc names an unlinked or
+// unnamed file in the directory and has written into it.
+bool WritingUnnamedFileIn(pid_t pid, const std::string& directory) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* list = opendir(fds.c_str());
+    if (!list) return false;
+    bool writing = false;
+    while (dirent* entry = readdir(list)) {
+        char target[4096];
+        ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        std::string link(target, static_cast<std::size_t>(n));
+        if (link.compare(0, directory.size() + 1, directory + "/") != 0 || link.find("(deleted)") == std::string::npos)
+            continue;
+        std::string info = ReadFileBytes("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+        writing = writing || (info.compare(0, 4, "pos:") == 0 && std::stoll(info.substr(4)) > 0);
+    }
+    closedir(list);
+    return writing;
+}
+
+TEST(TarvessaRun, AConversionKilledPartWayLeavesNothingBesideTheTarget) {
+    TempDir dir;
+    int probe = open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the file system of " << dir.Path() << " has no unnamed files";
+    close(probe);
+    std::vector<std::uint16_t> words(8 * 1000 * 1000, 'a');
+    dir.Write("BIG.WPM", MacroBuilder().Words(words).Bytes());
+    dir.Write("out.txt", "earlier");
+    words.clear();
+    words.shrink_to_fit();
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        const std::string program = ProgramFile("tarvessa");
+        execl(program.c_str(), program.c_str(), "/iBIG.WPM", "/oout.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool partWay = false;
+    for (int i = 0; i < 20000 && !partWay; ++i) {
+        partWay = WritingUnnamedFileIn(child, dir.Path());
+        if (!partWay) usleep(500);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(partWay) << "the conversion was not seen writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before it was killed";
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"BIG.WPM", "out.txt"}));
 }
 
 TEST(TarvessaRun, ReadOnlyTargetIsRefusedBeforeTheInput) {
