@@ -3,6 +3,7 @@
 // Peak memory is measured on the real program with bench/measure-memory.
 //
 //     build/bench/tarvessa_bench [megabytes] [directory]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/macro_file.h"
+#include "common/safe_output.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
 
@@ -77,5 +79,21 @@ int main(int argc, char** argv) {
     std::printf("body %zu MB, %.0f words\n", megabytes, words);
     std::printf("macro to text: %.2f s, %.2f million words/s\n", toText, words / toText / 1e6);
     std::printf("text to macro: %.2f s, %.2f million words/s\n", toMacro, words / toMacro / 1e6);
+
+    // What flushing each output to disk before it takes the target's place costs: the
+    // same runs with and without the flush, in turns, the best of three of each.
+    double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
+    for (int round = 0; round < 3; ++round) {
+        for (int flush = 1; flush >= 0; --flush) {
+            quillkit::SetFlushToDisk(flush != 0);
+            best[flush][0] = std::min(best[flush][0], Seconds({"/i" + macro, "/o" + text, "/m" + mrs}));
+            best[flush][1] = std::min(best[flush][1], Seconds({"/i" + text, "/o" + back, "/m" + mrs}));
+        }
+    }
+    quillkit::SetFlushToDisk(true);
+    std::printf("flush to disk, macro to text: %.2f s against %.2f s without (ratio %.3f)\n", best[1][0],
+                best[0][0], best[1][0] / best[0][0]);
+    std::printf("flush to disk, text to macro: %.2f s against %.2f s without (ratio %.3f)\n", best[1][1],
+                best[0][1], best[1][1] / best[0][1]);
     return 0;
 }
