@@ -203,14 +203,19 @@ TEST(FrelnickCli, FilesThatCannotBeOpenedForWriting) {
     EXPECT_EQ(dir.Read("R.WPM"), kMacro);
 }
 
+// A macro that anyone may write, in a directory of the given mode.
+void PutWritableMacro(const TempDir& dir, mode_t directoryMode) {
+    dir.OpenToAll();
+    dir.Write("A.WPM", kMacro);
+    chmod((dir / "A.WPM").c_str(), 0666);
+    chmod(dir.Path().c_str(), directoryMode);
+}
+
 TEST(FrelnickCli, AnUnwritableDirectoryLeavesTheMacroUntouched) {
     // The file may be written but its directory may not: the new name cannot be made,
     // so nothing changes.
     TempDir dir;
-    dir.OpenToAll();
-    dir.Write("A.WPM", kMacro);
-    chmod((dir / "A.WPM").c_str(), 0666);
-    chmod(dir.Path().c_str(), 0555);
+    PutWritableMacro(dir, 0555);
     auto r = Frelnick(dir, {"A.WPM", "DR10"}, /*unprivileged=*/true);
     chmod(dir.Path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
@@ -224,10 +229,7 @@ TEST(FrelnickCli, AnOldNameThatCannotBeRemovedTakesTheCopyBack) {
     // is made, the old name stays, so the copy goes again.
     if (!RunningAsRoot()) GTEST_SKIP() << "needs a macro owned by another user than the one running frelnick";
     TempDir dir;
-    dir.OpenToAll();
-    dir.Write("A.WPM", kMacro);
-    chmod((dir / "A.WPM").c_str(), 0666);
-    chmod(dir.Path().c_str(), 01777);
+    PutWritableMacro(dir, 01777);
     auto r = Frelnick(dir, {"A.WPM", "DR10"}, /*unprivileged=*/true);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string(kBanner) + "Runtime error 1: Operation not permitted\n");

@@ -121,18 +121,18 @@ TEST(TarvessaRun, HugeConfigurationLinesAreReadInBoundedMemory) {
     TempDir dir;
     dir.Write("M.WPM", MacroBuilder().Words({'a'}).Bytes());
     dir.Write("small.cfg", "/m" + ShippedMrs() + "\r\n");
-    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/osmall.txt", "/csmall.cfg"}).status, 0);
-    const long reference = PeakChildKilobytes();
-
     // 10 MB without a line end: the option and blanks fill the first 255 characters,
     // and the rest is skipped without being held.
     {
-        // Built and freed before the run: the program starts as a copy of this process.
         std::string huge = "/m" + ShippedMrs();
         huge += std::string(255 - huge.size(), ' ');
         huge += std::string(10 * 1024 * 1024, 'z');
         dir.Write("huge.cfg", huge);
     }
+    // The programs start as copies of this process: the reference run starts from the
+    // same memory as the run measured.
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/osmall.txt", "/csmall.cfg"}).status, 0);
+    const long reference = PeakChildKilobytes();
     ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/ohuge.txt", "/chuge.cfg"});
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
     EXPECT_EQ(dir.Read("huge.txt"), dir.Read("small.txt"));

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "common/binary_file.h"
+#include "common/tool_frame.h"
 
 namespace quillkit::fuzz {
 
@@ -22,6 +24,18 @@ inline BinaryFile FileHolding(const std::uint8_t* data, std::size_t size) {
     file.Seek(0);
     return file;
 }
+
+// Keeps what a tool writes to standard output (its warnings) for as long as it lives.
+class QuietStdOut {
+public:
+    QuietStdOut() { SetStdOut(&kept_); }
+    ~QuietStdOut() { SetStdOut(nullptr); }
+    QuietStdOut(const QuietStdOut&) = delete;
+    QuietStdOut& operator=(const QuietStdOut&) = delete;
+
+private:
+    std::ostringstream kept_;
+};
 
 // A directory of its own under the temporary directory, removed at the end of the run.
 class FuzzDir {

@@ -2,7 +2,6 @@
 // as a WordPerfect 5 document without reading past the data, and the document never
 // holds more than its header, the header lines and a bounded form of each word.
 #include <cstdlib>
-#include <sstream>
 
 #include "common/macro_file.h"
 #include "converter/macro_to_text.h"
@@ -22,8 +21,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillkit;
     static fuzz::FuzzNames names;
-    std::ostringstream warnings;
-    SetStdOut(&warnings);
+    fuzz::QuietStdOut quiet;
     BinaryFile file = fuzz::FileHolding(data, size);
     CountingSink sink;
     try {
@@ -38,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const FatalStop&) {
     }
-    SetStdOut(nullptr);
     return 0;
 }

@@ -3,7 +3,6 @@
 // are written as text. The body as read must be the words from bodyOffset to the end,
 // the first one skipped when it is the lead word.
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "common/macro_file.h"
@@ -14,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillkit;
     static fuzz::FuzzNames names;
-    std::ostringstream warnings;
-    SetStdOut(&warnings);
+    fuzz::QuietStdOut quiet;
     BinaryFile file = fuzz::FileHolding(data, size);
     try {
         ClassifiedInput kind = ClassifyInput(file, "F.WPM");
@@ -41,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const FatalStop&) {
     }
-    SetStdOut(nullptr);
     return 0;
 }

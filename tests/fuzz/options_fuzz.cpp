@@ -3,7 +3,6 @@
 // (their count in the first byte), and then the configuration file. A message echoes
 // at most the first 255 characters of an option.
 #include <cstdlib>
-#include <sstream>
 
 #include "common/options.h"
 #include "converter/tarvessa.h"
@@ -26,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
     }
     dir.Write("TARVESSA.CFG", data + std::min(at, size), size - std::min(at, size));
-    std::ostringstream usage;
-    SetStdOut(&usage);
+    fuzz::QuietStdOut quiet;
     try {
         converter::Settings settings;
         converter::ReadSettings(args, settings, dir.Path());
@@ -37,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stop.message.size() > prefix.size() + kOptionEchoCapacity)
             std::abort();
     }
-    SetStdOut(nullptr);
     return 0;
 }
