@@ -115,18 +115,12 @@ void FlushDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-// Gives the unnamed file open on fd the name path; false (errno set) when that fails,
-// EEXIST when the name is taken.
+// Gives the unnamed file open on fd the name path, through its link in /proc; false
+// (errno set) when that fails, EEXIST when the name is taken.
 bool LinkUnnamed(int fd, const std::string& path) {
     std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno == EEXIST) return false;
-#if defined(AT_EMPTY_PATH)
-    // Without /proc the descriptor itself can be linked (a privilege on Linux).
-    int saved = errno;
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != EEXIST) errno = saved;
-#endif
     return false;
 }
 
@@ -192,7 +186,8 @@ bool SafeOutput::Create(const std::string& name) {
     // An unnamed file in the target's directory: it gets a name only when it is whole,
     // so a run that ends without a chance to clean up (SIGKILL, a power loss) leaves
     // nothing behind. A file system that cannot make one gets a named temporary.
-    if (gUnnamedOutputs) {
+    // The file is named later through /proc, so without /proc it gets a name now.
+    if (gUnnamedOutputs && ::access("/proc/self/fd", X_OK) == 0) {
         fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
     }

@@ -130,6 +130,7 @@ int Run(const Args& args) {
     // A new name: the restamped copy is written beside the macro and given the new name
     // only when it is whole and on disk, without replacing anything; then the old name
     // goes. Until the copy has its name the macro is untouched under its old name.
+    // The base name keeps its letter case on disk; only the extension is new.
     const std::string target = ReplaceExtension(*onDisk, stamp->extension);
     SafeOutput copy;
     if (!copy.Create(target)) FatalError("Unable to create " + newName);
