@@ -147,7 +147,13 @@ bool LineReader::NextByte(char& c) {
         held_ = file_.Read(buffer_, sizeof buffer_);
         at_ = 0;
         if (held_ < sizeof buffer_) ended_ = true;
-        if (held_ == 0) return false;
+        if (!started_) {
+            started_ = true;
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            if (options_.skipByteOrderMark && std::string_view(buffer_, held_).substr(0, 3) == kByteOrderMark)
+                at_ = kByteOrderMark.size();
+        }
+        if (at_ == held_) return false;
     }
     c = buffer_[at_++];
     if (c == '\x1A') {
@@ -161,53 +167,25 @@ bool LineReader::NextByte(char& c) {
 
 bool LineReader::Next(std::string& line) {
     line.clear();
-    cut_ = false;
     bool any = false;
-    char c;
-    if (!started_) {
-        started_ = true;
-        if (options_.skipByteOrderMark) {
-            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-            std::size_t matched = 0;
-            bool differs = false;
-            while (matched < kByteOrderMark.size() && NextByte(c)) {
-                if (c != kByteOrderMark[matched]) {
-                    differs = true;
-                    break;
-                }
-                ++matched;
-            }
-            if (matched < kByteOrderMark.size()) {
-                // Not a mark after all: what was read begins the first line.
-                line.assign(kByteOrderMark.substr(0, matched));
-                any = matched > 0;
-                if (differs) {
-                    any = true;
-                    if (c == '\n') return true;
-                    line += c;
-                }
-            }
-        }
-    }
+    bool cut = false;
     // A CR just beyond the capacity may still be the CR of a CR LF.
     bool crBeyond = false;
+    char c;
     while (NextByte(c)) {
         any = true;
         if (c == '\n') {
-            if (crBeyond) return true;
-            if (!cut_ && !line.empty() && line.back() == '\r') line.pop_back();
+            if (!cut && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
-        if (crBeyond) {
-            cut_ = true;
-            crBeyond = false;
-        }
+        if (crBeyond) cut = true;
+        crBeyond = false;
         if (line.size() < options_.capacity) line += c;
-        else if (c == '\r' && !cut_) crBeyond = true;
-        else cut_ = true;
+        else if (c == '\r' && !cut) crBeyond = true;
+        else cut = true;
     }
-    if (!cut_ && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
-    return any && (!line.empty() || cut_);
+    if (!cut && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
+    return any && (!line.empty() || cut);
 }
 
 }  // namespace quillkit

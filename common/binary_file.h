@@ -61,8 +61,6 @@ public:
     LineReader(BinaryFile& file, Options options);
     // The next line, without its line end; false at the end of the text.
     bool Next(std::string& line);
-    // True when the line last read was longer than the capacity.
-    bool LastWasCut() const { return cut_; }
 
 private:
     bool NextByte(char& c);
@@ -74,7 +72,6 @@ private:
     std::size_t held_ = 0;
     bool ended_ = false;
     bool started_ = false;
-    bool cut_ = false;
 };
 
 }  // namespace quillkit

@@ -52,9 +52,10 @@ bool ReadOptions(const Args& args, const OptionTable& table, const std::string& 
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
-// Applies every non-empty line of a configuration file (trailing, then leading spaces
-// removed, each line cut to 255 characters) as an option. A file that does not exist (or is no regular file) is passed
-// over; one that exists but cannot be read is a run-time error.
+// Applies every non-empty line of a configuration file (each cut to 255 characters,
+// trailing, then leading spaces removed) as an option, reading one line at a time. A
+// file that does not exist (or is no regular file) is passed over; one that exists but
+// cannot be read is a run-time error.
 void ReadConfigFile(const std::string& name, const OptionTable& table);
 
 // Checks the first character and the letter and hands the option to the handler;

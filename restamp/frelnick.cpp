@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -61,14 +62,15 @@ void CopyRest(BinaryFile& from, SafeOutput& to) {
     }
 }
 
-}  // namespace
-
+// The prefix with the target's product and version.
 std::array<std::uint8_t, kWpPrefixSize> Restamped(WpPrefix prefix, const TargetStamp& stamp) {
     prefix.productType = stamp.productType;
     prefix.majorVersion = stamp.majorVersion;
     prefix.minorVersion = stamp.minorVersion;
     return prefix.ToBytes();
 }
+
+}  // namespace
 
 std::optional<TargetStamp> LookUpTarget(const std::string& target) {
     std::string code = target.substr(0, 4);

@@ -5,13 +5,11 @@
 // goes; whatever fails before, the macro is left untouched under its old name.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/tool_frame.h"
-#include "common/wp_prefix.h"
 
 namespace restamp {
 
@@ -25,9 +23,6 @@ struct TargetStamp {
 // The stamp of a target code (its first four characters count; letters in any case),
 // or nothing for a code that is not in the target table.
 std::optional<TargetStamp> LookUpTarget(const std::string& target);
-
-// The prefix with the target's product and version.
-std::array<std::uint8_t, quillkit::kWpPrefixSize> Restamped(quillkit::WpPrefix prefix, const TargetStamp& stamp);
 
 int Run(const quillkit::Args& args);
 

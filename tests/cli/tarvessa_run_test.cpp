@@ -223,6 +223,9 @@ TEST(TarvessaRun, AConversionKilledPartWayLeavesNothingBesideTheTarget) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
         const std::string program = ProgramFile("tarvessa");
         execl(program.c_str(), program.c_str(), "/iBIG.WPM", "/oout.txt", static_cast<char*>(nullptr));
         _exit(127);

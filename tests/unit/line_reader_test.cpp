@@ -59,28 +59,20 @@ TEST(LineReader, KeepsTheCapacityAndSkipsTheRestOfALongLine) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
-        std::vector<bool> cut;
     };
     const Case kCases[] = {
-        {full + "\r\nb", {full, "b"}, {false, false}},
-        {full + "yz\r\nb\n", {full, "b"}, {true, false}},
-        {full + "\r", {full}, {false}},                      // the CR of a last line
-        {full + "\rq\n", {full}, {true}},                    // a CR inside the rest
-        {full.substr(0, 7) + "\r\r\n", {full.substr(0, 7) + "\r"}, {false}},
-        {full + "y", {full}, {true}},
+        {full + "\r\nb", {full, "b"}},
+        {full + "yz\r\nb\n", {full, "b"}},
+        {full + "\r", {full}},                      // the CR of a last line
+        {full + "\rq\n", {full}},                   // a CR inside the rest
+        {full + "\r\r\n", {full}},
+        {full.substr(0, 7) + "\r\r\n", {full.substr(0, 7) + "\r"}},
+        {full + "y", {full}},
+        {"x\r" + full + "\n", {"x\r" + full.substr(0, 6)}},   // a kept CR inside the line stays
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        BinaryFile file = FileOf(c.bytes);
-        LineReader reader(file, {8, false});
-        std::vector<std::string> lines;
-        std::vector<bool> cut;
-        for (std::string line; reader.Next(line);) {
-            lines.push_back(line);
-            cut.push_back(reader.LastWasCut());
-        }
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(LinesOf(c.bytes, {8, false}), c.lines);
     }
 }
 
