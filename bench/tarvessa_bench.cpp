@@ -3,6 +3,8 @@
 // Peak memory is measured on the real program with bench/measure-memory.
 //
 //     build/bench/tarvessa_bench [megabytes] [directory]
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/macro_file.h"
 #include "common/safe_output.h"
@@ -81,19 +85,33 @@ int main(int argc, char** argv) {
     std::printf("text to macro: %.2f s, %.2f million words/s\n", toMacro, words / toMacro / 1e6);
 
     // What flushing each output to disk before it takes the target's place costs: the
-    // same runs with and without the flush, in turns, the best of three of each.
-    double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
-    for (int round = 0; round < 3; ++round) {
-        for (int flush = 1; flush >= 0; --flush) {
-            quillkit::SetFlushToDisk(flush != 0);
-            best[flush][0] = std::min(best[flush][0], Seconds({"/i" + macro, "/o" + text, "/m" + mrs}));
-            best[flush][1] = std::min(best[flush][1], Seconds({"/i" + text, "/o" + back, "/m" + mrs}));
+    // same runs with and without the flush, in turns, the best of five of each, for a new
+    // target and for one replaced. Each run starts with nothing left to write back, so
+    // none pays for an earlier one.
+    double best[2][2][2];   // [replacing][flush][direction]
+    for (auto& a : best)
+        for (auto& b : a) b[0] = b[1] = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        for (int replacing = 0; replacing < 2; ++replacing) {
+            for (int flush = 1; flush >= 0; --flush) {
+                quillkit::SetFlushToDisk(flush != 0);
+                double* slot = best[replacing][flush];
+                if (!replacing) std::remove(text.c_str());
+                ::sync();
+                slot[0] = std::min(slot[0], Seconds({"/i" + macro, "/o" + text, "/m" + mrs}));
+                if (!replacing) std::remove(back.c_str());
+                ::sync();
+                slot[1] = std::min(slot[1], Seconds({"/i" + text, "/o" + back, "/m" + mrs}));
+            }
         }
     }
     quillkit::SetFlushToDisk(true);
-    std::printf("flush to disk, macro to text: %.2f s against %.2f s without (ratio %.3f)\n", best[1][0],
-                best[0][0], best[1][0] / best[0][0]);
-    std::printf("flush to disk, text to macro: %.2f s against %.2f s without (ratio %.3f)\n", best[1][1],
-                best[0][1], best[1][1] / best[0][1]);
+    for (int replacing = 0; replacing < 2; ++replacing) {
+        const char* what = replacing ? "replacing the target" : "a new target";
+        const char* directions[] = {"macro to text", "text to macro"};
+        for (int d = 0; d < 2; ++d)
+            std::printf("flush to disk, %s, %s: %.2f s against %.2f s without (ratio %.3f)\n", directions[d], what,
+                        best[replacing][1][d], best[replacing][0][d], best[replacing][1][d] / best[replacing][0][d]);
+    }
     return 0;
 }
