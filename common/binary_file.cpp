@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -165,6 +166,27 @@ bool LineReader::NextByte(char& c) {
     return true;
 }
 
+void LineReader::SkipToLineEnd() {
+    for (;;) {
+        // The rest of the block up to its first line end or end-of-text mark.
+        const char* from = buffer_ + at_;
+        std::size_t count = held_ - at_;
+        const void* lineEnd = std::memchr(from, '\n', count);
+        if (lineEnd) count = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - from);
+        const void* textEnd = std::memchr(from, '\x1A', count);
+        const char* stop = static_cast<const char*>(textEnd ? textEnd : lineEnd);
+        if (stop) {
+            at_ = static_cast<std::size_t>(stop - buffer_);
+            return;
+        }
+        at_ = held_;
+        if (ended_) return;
+        held_ = file_.Read(buffer_, sizeof buffer_);
+        at_ = 0;
+        if (held_ < sizeof buffer_) ended_ = true;
+    }
+}
+
 bool LineReader::Next(std::string& line) {
     line.clear();
     bool any = false;
@@ -183,6 +205,7 @@ bool LineReader::Next(std::string& line) {
         if (line.size() < options_.capacity) line += c;
         else if (c == '\r' && !cut) crBeyond = true;
         else cut = true;
+        if (cut) SkipToLineEnd();
     }
     if (!cut && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
     return any && (!line.empty() || cut);

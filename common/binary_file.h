@@ -64,10 +64,12 @@ public:
 
 private:
     bool NextByte(char& c);
+    // Passes over the rest of a line that is too long, up to its line end.
+    void SkipToLineEnd();
 
     BinaryFile& file_;
     Options options_;
-    char buffer_[8192];
+    char buffer_[65536];
     std::size_t at_ = 0;
     std::size_t held_ = 0;
     bool ended_ = false;

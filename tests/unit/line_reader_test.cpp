@@ -68,6 +68,7 @@ TEST(LineReader, KeepsTheCapacityAndSkipsTheRestOfALongLine) {
         {full + "\r\r\n", {full}},
         {full.substr(0, 7) + "\r\r\n", {full.substr(0, 7) + "\r"}},
         {full + "y", {full}},
+        {full + "yy\x1Azz\nnext\n", {full}},                    // Ctrl-Z in the rest ends the text
         {"x\r" + full + "\n", {"x\r" + full.substr(0, 6)}},   // a kept CR inside the line stays
     };
     for (const Case& c : kCases) {
@@ -78,8 +79,9 @@ TEST(LineReader, KeepsTheCapacityAndSkipsTheRestOfALongLine) {
 
 TEST(LineReader, ALongLineSpanningManyBlocksIsSkippedToItsEnd) {
     std::string bytes(3 * 1000 * 1000, 'v');
-    bytes += "\r\nnext\r\n";
-    EXPECT_EQ(LinesOf(bytes, {255, false}), (std::vector<std::string>{std::string(255, 'v'), "next"}));
+    bytes += "\r\nnext\r\n" + std::string(200 * 1000, 'w') + "\x1A" "after\n";
+    EXPECT_EQ(LinesOf(bytes, {255, false}),
+              (std::vector<std::string>{std::string(255, 'v'), "next", std::string(255, 'w')}));
 }
 
 }  // namespace
