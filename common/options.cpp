@@ -29,6 +29,32 @@ const std::string* NamingParameter(const Args& args) {
 
 }  // namespace
 
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\x1A') break;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
+    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
+    if (!IsSeparator(directory.back())) directory += '/';
+    return ResolveName(directory + fileName);
+}
+
 void OptionError(const std::string& text) {
     FatalError("Error in command line or CFG file: " + CutTo(text, kOptionEchoCapacity));
 }
@@ -36,10 +62,8 @@ void OptionError(const std::string& text) {
 void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
 
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
-    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
-    if (!IsSeparator(directory.back())) directory += '/';
     if (const std::string* naming = NamingParameter(args)) return naming->substr(2);
-    return ResolveName(directory + table.configFileName);
+    return ProgramConfigFile(table.configFileName, configDirectory);
 }
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {

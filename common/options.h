@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/tool_frame.h"
 
@@ -49,8 +51,19 @@ struct OptionTable {
 // empty name reads none.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
+// A configuration file of the given name in the directory (empty: the program's own
+// directory), found whatever its letter case.
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory = "");
+
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
+
+// The lines of a text held in memory, as a configuration file's are read: LF or CR LF
+// ends a line, and a Ctrl-Z ends the text as it does in files written under DOS. A
+// byte-order mark that an editor put in front of the first line is no part of it. A last
+// line without its line end counts; an empty one after the last line end does not.
+// Files are read with LineReader (common/binary_file.h), a line at a time.
+std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Applies every non-empty line of a configuration file (each cut to 255 characters,
 // trailing, then leading spaces removed) as an option, reading one line at a time. A
