@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,11 +38,35 @@ struct NotationSettings {
 
 // ---- Decoding ----
 
+// The points in which a listing of a body writes a word otherwise than the converter's
+// text. The defaults are the converter's text.
+struct DecodeOptions {
+    // A line end (0x000A or 0x000D) is CR LF; when off it is no text, and the caller
+    // starts a new line of its own.
+    bool lineEndText = true;
+    // Value 0 of the key lists 0x81 and 0x82 is named like any other value below the
+    // list's count (the converter leaves it without a name).
+    bool nameFirstKeyOfLists81And82 = false;
+    // Parameterised elements (classes 0xF8..0xFF) are written upper-cased, their class
+    // name and suffix cut to paramNameCapacity characters.
+    bool upperCaseParams = false;
+    std::size_t paramNameCapacity = std::string::npos;
+};
+
 // The text of one body word. A line end (0x000A or 0x000D) is CR LF, a tab four spaces,
 // a typed space the space character, 0x0000 nothing. Keys and commands without a name,
 // and parameterised classes whose name is unknown, are "{Unknown}". A WordPerfect
 // character without a PC form is "{\\set,number}".
 std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names);
+std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names,
+                       const DecodeOptions& options);
+
+// What stands between the braces for a key, a command or a parameterised element: the
+// list's name of the key or command, or the class name followed by the value (as a
+// decimal number for 0xFF and 0xFD, as the character for the other classes). Nothing
+// for a word without a name and for a class whose name is unknown; nothing for words
+// of the other classes.
+std::optional<std::string> BraceName(std::uint16_t word, const NameLookup& names, const DecodeOptions& options = {});
 
 // The numeric form "{\\" + class + "," + value + "}". For a word whose class and value
 // are both below 255 (HasNumericForm) it encodes back to the word in every state of the
@@ -139,8 +164,8 @@ public:
     void WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words);
     // "Warning: {" + token + "} not recognized. Treating as text".
     void WarnUnrecognised(std::string_view token);
-    // The characters of a text, one word each (the last step of EncodeText alone).
-    void EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words);
+    // The word of one character other than the CR of a CR LF (a "~" ends a comment).
+    std::uint16_t CharacterWord(char c);
 
     const EncoderState& State() const { return state_; }
     void SetState(const EncoderState& state) { state_ = state; }
@@ -153,10 +178,29 @@ public:
     void SetWarningsEnabled(bool enabled) { warningsEnabled_ = enabled; }
 
 private:
-    void Warn(const std::string& line);
+    // The words of the names looked up so far (a name is at most 16 characters), so a
+    // name met again costs no walk of the name tree. Shared by the copies of one
+    // encoder, which look names up in the same table.
+    struct NameCache {
+        struct Slot {
+            std::uint8_t length = 0xFF;   // empty
+            char text[kMaxBraceName] = {};
+            bool found = false;
+            std::uint16_t word = 0;
+            bool Holds(std::string_view name) const;
+            void Keep(std::string_view name, std::optional<std::uint16_t> result);
+        };
+        static constexpr std::size_t kSlots = 1024;
+        Slot slots[kSlots];
+        Slot& SlotOf(std::string_view name);
+    };
+
+    // One warning line, written in its pieces.
+    void Warn(std::string_view before, std::string_view token, std::string_view after);
 
     const NameLookup* names_;
     NotationSettings settings_;
+    std::shared_ptr<NameCache> cache_;
     EncoderState state_;
     std::ostream* warningStream_ = nullptr;
     bool warningsEnabled_ = true;

@@ -100,7 +100,6 @@ std::optional<int> DescriptorNamed(const std::string& path) {
 }
 
 bool gUnnamedOutputs = true;
-bool gFlushToDisk = true;
 
 void GiveOwner(int fd, const struct stat& original) {
     if (original.st_uid == ::geteuid() && original.st_gid == ::getegid()) return;
@@ -112,7 +111,6 @@ void GiveOwner(int fd, const struct stat& original) {
 // Flushes a directory's entries to disk, so that a new name survives a crash. Some file
 // systems cannot flush a directory; the file itself has been flushed by then.
 void FlushDirectory(const std::string& dir) {
-    if (!gFlushToDisk) return;
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -144,7 +142,6 @@ mode_t NewFileMode() {
 }  // namespace
 
 void SetUnnamedOutputs(bool allowed) { gUnnamedOutputs = allowed; }
-void SetFlushToDisk(bool flush) { gFlushToDisk = flush; }
 
 SafeOutput::~SafeOutput() { Discard(); }
 
@@ -257,7 +254,7 @@ bool SafeOutput::CommitWithoutReplacing() {
 bool SafeOutput::PutInPlace(bool replace) {
     // The data reaches the disk before the file takes the target's place, so that after
     // a crash the target is either the earlier file or the whole new one.
-    if (gFlushToDisk && ::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
+    if (::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
     if (temporary_.empty()) {
         // The unnamed file: linked under the target's name when nothing may be
         // replaced, else under a fresh name that is then renamed over the target.

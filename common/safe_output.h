@@ -59,10 +59,6 @@ private:
 // default). Tests turn it off to exercise the named temporary that other file systems get.
 void SetUnnamedOutputs(bool allowed);
 
-// Whether outputs are flushed to disk before they take the target's place (the
-// default). The benchmark turns it off to measure what the flush costs.
-void SetFlushToDisk(bool flush);
-
 // Creates an output through the safe writer; false when the output cannot be created.
 inline bool CreateFile(const std::string& name, SafeOutput& output) { return output.Create(name); }
 

@@ -26,7 +26,7 @@ void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStam
     while (reader.NextLine(line)) {
         words.clear();
         encoder.EncodeTokens(line, words);
-        for (std::uint16_t word : words) writer.Word(word);
+        writer.Words(words);
     }
     writer.Finish(reader.Description());
 }
