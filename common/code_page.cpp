@@ -2,7 +2,10 @@
 
 #include <langinfo.h>
 
+#include <array>
 #include <clocale>
+#include <cstdio>
+#include <memory>
 #include <cstring>
 #include <utility>
 
@@ -49,11 +52,29 @@ constexpr char32_t kGlyphs[256] = {
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
+namespace {
+
+// The code page 437 byte of every character of the Basic Multilingual Plane from 128
+// up (0: none), built once: text read in UTF-8 looks up each of its characters.
+const std::uint8_t* ReverseGlyphs() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::uint8_t[]>(0x10000);
+        for (int b = 1; b < 256; ++b)
+            if ((b < 32 || b >= 127) && kGlyphs[b] < 0x10000 && t[kGlyphs[b]] == 0)
+                t[kGlyphs[b]] = static_cast<std::uint8_t>(b);
+        return t;
+    }();
+    return table.get();
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
     if (ch < 128) return static_cast<std::uint8_t>(ch);
-    for (int b = 1; b < 256; ++b)
-        if ((b < 32 || b >= 127) && kGlyphs[b] == ch) return static_cast<std::uint8_t>(b);
-    return std::nullopt;
+    if (ch >= 0x10000) return std::nullopt;
+    std::uint8_t b = ReverseGlyphs()[ch];
+    if (b == 0) return std::nullopt;
+    return b;
 }
 
 std::string EncodeUtf8(char32_t ch) {
@@ -76,12 +97,46 @@ std::string EncodeUtf8(char32_t ch) {
     return out;
 }
 
+namespace {
+
+// The UTF-8 form of every code page 437 byte from 128 up: two or three bytes.
+struct Utf8Form {
+    char bytes[3];
+    std::uint8_t length;
+};
+
+const Utf8Form* HighForms() {
+    static const auto forms = [] {
+        std::array<Utf8Form, 128> f{};
+        for (int b = 128; b < 256; ++b) {
+            std::string u = EncodeUtf8(kGlyphs[b]);
+            std::memcpy(f[b - 128].bytes, u.data(), u.size());
+            f[b - 128].length = static_cast<std::uint8_t>(u.size());
+        }
+        return f;
+    }();
+    return forms.data();
+}
+
+}  // namespace
+
+void AppendCp437AsUtf8(std::string_view text, std::string& out) {
+    const Utf8Form* forms = HighForms();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 128) ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) break;
+        const Utf8Form& form = forms[static_cast<std::uint8_t>(text[run]) - 128];
+        out.append(form.bytes, form.length);
+        i = run + 1;
+    }
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        auto b = static_cast<std::uint8_t>(c);
-        out += b < 128 ? std::string(1, c) : EncodeUtf8(kGlyphs[b]);
-    }
+    AppendCp437AsUtf8(text, out);
     return out;
 }
 
@@ -114,34 +169,71 @@ std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8At(std::string_view te
         if ((cont & 0xC0) != 0x80) return std::nullopt;
         ch = (ch << 6) | (cont & 0x3F);
     }
+    // Overlong forms and surrogates are not UTF-8 either.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kLeast[len] || (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF) return std::nullopt;
     return std::make_pair(ch, len);
 }
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp437(std::string_view text) {
-    std::string out;
+std::optional<Utf8Fault> DecodeUtf8ToCp437(std::string_view text, std::string& out) {
     std::size_t i = 0;
+    std::size_t column = 1;
     while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 128) ++run;
+        out.append(text.data() + i, run - i);
+        column += run - i;
+        if (run == text.size()) break;
+        i = run;
         auto decoded = DecodeUtf8At(text, i);
-        if (!decoded) return std::nullopt;
+        if (!decoded) return Utf8Fault{column, std::string(text.substr(i, 1)), 0, true};
         auto mapped = UnicodeToCp437(decoded->first);
-        if (!mapped) return std::nullopt;
+        if (!mapped) return Utf8Fault{column, std::string(text.substr(i, decoded->second)), decoded->first, false};
         out += static_cast<char>(*mapped);
         i += decoded->second;
+        ++column;
     }
+    return std::nullopt;
+}
+
+std::string DescribeUtf8Fault(const Utf8Fault& fault) {
+    char code[16];
+    if (fault.notUtf8) {
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(fault.bytes[0])));
+        return "character " + std::to_string(fault.column) + ": the byte " + code + " is not UTF-8";
+    }
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
+    return "character " + std::to_string(fault.column) + ": " + fault.bytes + " (" + code +
+           ") has no code page 437 form";
+}
+
+bool IsUtf8(std::string_view text, bool& beyondAscii) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<std::uint8_t>(text[i]) < 128) {
+            ++i;
+            continue;
+        }
+        auto decoded = DecodeUtf8At(text, i);
+        if (!decoded) return false;
+        beyondAscii = true;
+        i += decoded->second;
+    }
+    return true;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view text) {
+    std::string out;
+    if (DecodeUtf8ToCp437(text, out)) return std::nullopt;
     return out;
 }
 
 std::string FirstCharacterWithoutCp437(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto decoded = DecodeUtf8At(text, i);
-        if (!decoded) return std::string(text.substr(i, 1));
-        if (!UnicodeToCp437(decoded->first)) return std::string(text.substr(i, decoded->second));
-        i += decoded->second;
-    }
-    return std::string();
+    std::string out;
+    std::optional<Utf8Fault> fault = DecodeUtf8ToCp437(text, out);
+    return fault ? fault->bytes : std::string();
 }
 
 bool LocaleIsUtf8() {

@@ -14,12 +14,13 @@ namespace converter {
 using namespace quillkit;
 
 void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStamp& stamp,
-                      const NotationSettings& settings, OutputBuffer& out) {
+                      const NotationSettings& settings, OutputBuffer& out, bool utf8) {
     MacroWriter writer(out, stamp.productType, stamp.majorVersion, stamp.minorVersion);
     InputBuffer input(text, true);
     input.Fill();
     TextReader reader(input, settings.spaceChar,
                       [&writer](const std::string& description) { writer.WriteHeader(description); });
+    reader.SetUtf8(utf8);
     NotationEncoder encoder(names, settings);
     std::string line;
     std::vector<std::uint16_t> words;

@@ -71,6 +71,7 @@ TEST(PellocRun, EmptyCommandLineShowsUsage) {
                      "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  ",
                      "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code",
                      "       /n      Output low ascii to ascii text as {\\nnn}",
+                     "       /u      Report in UTF-8, for modern terminals and editors",
                      "",
                      "       Output to standard output. Pipe or redirect as needed.",
                  }));
