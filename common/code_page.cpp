@@ -178,24 +178,61 @@ std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8At(std::string_view te
 }  // namespace
 
 std::optional<Utf8Fault> DecodeUtf8ToCp437(std::string_view text, std::string& out) {
+    const std::uint8_t* reverse = ReverseGlyphs();
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
+    const std::size_t start = out.size();
+    // One byte a character at most.
+    out.resize(start + n);
+    char* p = out.data() + start;
     std::size_t i = 0;
-    std::size_t column = 1;
-    while (i < text.size()) {
-        std::size_t run = i;
-        while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 128) ++run;
-        out.append(text.data() + i, run - i);
-        column += run - i;
-        if (run == text.size()) break;
-        i = run;
+    std::optional<Utf8Fault> fault;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t eight;
+            std::memcpy(&eight, t + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                std::memcpy(p, &eight, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const std::uint8_t b = t[i];
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Two and three bytes cover every character code page 437 has: the short way.
+        char32_t ch = 0;
+        std::size_t len = 0;
+        if ((b & 0xE0) == 0xC0 && i + 1 < n && (t[i + 1] & 0xC0) == 0x80) {
+            ch = static_cast<char32_t>((b & 0x1F) << 6 | (t[i + 1] & 0x3F));
+            len = ch >= 0x80 ? 2 : 0;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (t[i + 1] & 0xC0) == 0x80 && (t[i + 2] & 0xC0) == 0x80) {
+            ch = static_cast<char32_t>((b & 0x0F) << 12 | (t[i + 1] & 0x3F) << 6 | (t[i + 2] & 0x3F));
+            len = ch >= 0x800 && (ch < 0xD800 || ch >= 0xE000) ? 3 : 0;
+        }
+        if (len != 0 && reverse[ch] != 0) {
+            *p++ = static_cast<char>(reverse[ch]);
+            i += len;
+            continue;
+        }
+        // Not UTF-8, or no code page 437 form: say which, and where (the characters
+        // before it are all UTF-8, so each begins with a byte that is no continuation).
+        std::size_t column = 1;
+        for (std::size_t k = 0; k < i; ++k) column += (t[k] & 0xC0) != 0x80;
         auto decoded = DecodeUtf8At(text, i);
-        if (!decoded) return Utf8Fault{column, std::string(text.substr(i, 1)), 0, true};
-        auto mapped = UnicodeToCp437(decoded->first);
-        if (!mapped) return Utf8Fault{column, std::string(text.substr(i, decoded->second)), decoded->first, false};
-        out += static_cast<char>(*mapped);
-        i += decoded->second;
-        ++column;
+        if (!decoded)
+            fault = Utf8Fault{column, std::string(text.substr(i, 1)), 0, true};
+        else
+            fault = Utf8Fault{column, std::string(text.substr(i, decoded->second)), decoded->first, false};
+        break;
     }
-    return std::nullopt;
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return fault;
 }
 
 std::string DescribeUtf8Fault(const Utf8Fault& fault) {
@@ -212,6 +249,14 @@ std::string DescribeUtf8Fault(const Utf8Fault& fault) {
 bool IsUtf8(std::string_view text, bool& beyondAscii) {
     std::size_t i = 0;
     while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, text.data() + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<std::uint8_t>(text[i]) < 128) {
             ++i;
             continue;

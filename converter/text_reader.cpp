@@ -195,13 +195,23 @@ void TextReader::WarnIfUtf8() {
 }
 
 bool HasSpacesReadAsTab(std::string_view s) {
+    auto isText = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
+    // Most lines hold no short run of spaces between two characters at all (the text
+    // writer's tabs are four spaces): those are passed over before any token is cut.
+    bool candidate = false;
+    for (std::size_t at = s.find(' '); at != std::string_view::npos && !candidate;) {
+        std::size_t end = s.find_first_not_of(' ', at);
+        if (end == std::string_view::npos) break;
+        candidate = end - at <= 3 && at > 0 && isText(s[at - 1]) && isText(s[end]);
+        at = s.find(' ', end);
+    }
+    if (!candidate) return false;
     // Whether a brace token opens at i: a "}" within the next 17 characters, no "{" first.
     auto braceTokenAt = [&s](std::size_t i) {
         std::string_view ahead = s.substr(i + 1, 17);
         std::size_t close = ahead.find('}');
         return close != std::string_view::npos && ahead.substr(0, close).find('{') == std::string_view::npos;
     };
-    auto isText = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
     bool afterText = false;   // the character before is a text character
     std::size_t i = 0;
     while (i < s.size()) {

@@ -1,42 +1,78 @@
 #include "converter/utf8_output.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/code_page.h"
 
 namespace converter {
 
+namespace {
+
+// U+266A, the PC's glyph for the CR byte.
+constexpr char kCrGlyph[] = "\xE2\x99\xAA";
+
+// The UTF-8 form of every byte, padded to four so that each is one fixed-size copy;
+// CR and LF are left to the line-end rule.
+struct Form {
+    char bytes[4];
+    std::uint8_t length;
+};
+
+const Form* Forms() {
+    static const auto forms = [] {
+        std::array<Form, 256> f{};
+        for (int b = 0; b < 256; ++b) {
+            std::string u = b < 128 ? std::string(1, static_cast<char>(b))
+                                    : quillkit::EncodeUtf8(quillkit::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+            std::memcpy(f[b].bytes, u.data(), u.size());
+            f[b].length = static_cast<std::uint8_t>(u.size());
+        }
+        return f;
+    }();
+    return forms.data();
+}
+
+}  // namespace
+
 void Utf8TextSink::Cr(std::size_t count) { block_.append(count, '\r'); }
 
 void Utf8TextSink::Write(const void* data, std::size_t count) {
-    const char* bytes = static_cast<const char*>(data);
-    block_.clear();
-    std::size_t i = 0;
-    while (i < count) {
-        std::size_t run = i;
-        while (run < count && bytes[run] != '\r' && bytes[run] != '\n') ++run;
-        if (run > i) {
-            Cr(heldCr_);
-            heldCr_ = 0;
-            quillkit::AppendCp437AsUtf8(std::string_view(bytes + i, run - i), block_);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const Form* forms = Forms();
+    // Three bytes a character at most, and the CRs held from the block before.
+    block_.resize(3 * count + heldCr_ + 4);
+    char* out = block_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x80 && b != '\r' && b != '\n' && heldCr_ == 0) {
+            *out++ = static_cast<char>(b);
+            continue;
         }
-        if (run == count) break;
-        if (bytes[run] == '\r') {
+        if (b == '\r') {
             ++heldCr_;
-        } else {
+            continue;
+        }
+        if (b == '\n') {
             // The last CR before the LF is the line end's; one typed before it keeps its
             // place as the glyph.
             if (heldCr_ >= 2) {
-                Cr(heldCr_ - 2);
-                block_ += quillkit::EncodeUtf8(quillkit::Cp437ToUnicode('\r'));
+                for (std::size_t k = 2; k < heldCr_; ++k) *out++ = '\r';
+                std::memcpy(out, kCrGlyph, sizeof kCrGlyph - 1);
+                out += sizeof kCrGlyph - 1;
             }
             heldCr_ = 0;
-            block_ += '\n';
+            *out++ = '\n';
+            continue;
         }
-        i = run + 1;
+        for (; heldCr_ > 0; --heldCr_) *out++ = '\r';
+        std::memcpy(out, forms[b].bytes, 4);
+        out += forms[b].length;
     }
-    if (!block_.empty()) file_.Write(block_.data(), block_.size());
+    const std::size_t length = static_cast<std::size_t>(out - block_.data());
+    if (length > 0) file_.Write(block_.data(), length);
 }
 
 void Utf8TextSink::Finish() {
