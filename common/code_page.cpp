@@ -97,38 +97,28 @@ std::string EncodeUtf8(char32_t ch) {
     return out;
 }
 
-namespace {
-
-// The UTF-8 form of every code page 437 byte from 128 up: two or three bytes.
-struct Utf8Form {
-    char bytes[3];
-    std::uint8_t length;
-};
-
-const Utf8Form* HighForms() {
+const Utf8Form* Utf8Forms() {
     static const auto forms = [] {
-        std::array<Utf8Form, 128> f{};
-        for (int b = 128; b < 256; ++b) {
-            std::string u = EncodeUtf8(kGlyphs[b]);
-            std::memcpy(f[b - 128].bytes, u.data(), u.size());
-            f[b - 128].length = static_cast<std::uint8_t>(u.size());
+        std::array<Utf8Form, 256> f{};
+        for (int b = 0; b < 256; ++b) {
+            std::string u = b < 128 ? std::string(1, static_cast<char>(b)) : EncodeUtf8(kGlyphs[b]);
+            std::memcpy(f[b].bytes, u.data(), u.size());
+            f[b].length = static_cast<std::uint8_t>(u.size());
         }
         return f;
     }();
     return forms.data();
 }
 
-}  // namespace
-
 void AppendCp437AsUtf8(std::string_view text, std::string& out) {
-    const Utf8Form* forms = HighForms();
+    const Utf8Form* forms = Utf8Forms();
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t run = i;
         while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 128) ++run;
         out.append(text.data() + i, run - i);
         if (run == text.size()) break;
-        const Utf8Form& form = forms[static_cast<std::uint8_t>(text[run]) - 128];
+        const Utf8Form& form = forms[static_cast<std::uint8_t>(text[run])];
         out.append(form.bytes, form.length);
         i = run + 1;
     }

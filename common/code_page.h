@@ -20,6 +20,13 @@ std::string EncodeUtf8(char32_t ch);
 // Code page 437 text as UTF-8; bytes below 128 stay as they are.
 std::string Cp437ToUtf8(std::string_view text);
 void AppendCp437AsUtf8(std::string_view text, std::string& out);
+// The UTF-8 form of each of the 256 code page 437 bytes as text is written (bytes below
+// 128 as they are), padded to four bytes so that a writer moves each in one copy.
+struct Utf8Form {
+    char bytes[4];
+    std::uint8_t length;
+};
+const Utf8Form* Utf8Forms();
 
 // Where a UTF-8 text stops converting to code page 437.
 struct Utf8Fault {

@@ -1,6 +1,5 @@
 #include "converter/utf8_output.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -14,34 +13,13 @@ namespace {
 // U+266A, the PC's glyph for the CR byte.
 constexpr char kCrGlyph[] = "\xE2\x99\xAA";
 
-// The UTF-8 form of every byte, padded to four so that each is one fixed-size copy;
-// CR and LF are left to the line-end rule.
-struct Form {
-    char bytes[4];
-    std::uint8_t length;
-};
-
-const Form* Forms() {
-    static const auto forms = [] {
-        std::array<Form, 256> f{};
-        for (int b = 0; b < 256; ++b) {
-            std::string u = b < 128 ? std::string(1, static_cast<char>(b))
-                                    : quillkit::EncodeUtf8(quillkit::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-            std::memcpy(f[b].bytes, u.data(), u.size());
-            f[b].length = static_cast<std::uint8_t>(u.size());
-        }
-        return f;
-    }();
-    return forms.data();
-}
-
 }  // namespace
 
 void Utf8TextSink::Cr(std::size_t count) { block_.append(count, '\r'); }
 
 void Utf8TextSink::Write(const void* data, std::size_t count) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const Form* forms = Forms();
+    const quillkit::Utf8Form* forms = quillkit::Utf8Forms();
     // Three bytes a character at most, and the CRs held from the block before.
     block_.resize(3 * count + heldCr_ + 4);
     char* out = block_.data();
