@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -178,16 +179,24 @@ std::optional<Utf8Fault> DecodeUtf8ToCp437(std::string_view text, std::string& o
     std::size_t i = 0;
     std::optional<Utf8Fault> fault;
     while (i < n) {
-        // Eight ASCII bytes at a time.
+        // Eight bytes at a time: all of them copied, as many kept as are ASCII (the
+        // output has room, as it never runs ahead of the input).
         if (i + 8 <= n) {
             std::uint64_t eight;
             std::memcpy(&eight, t + i, 8);
-            if ((eight & 0x8080808080808080ULL) == 0) {
-                std::memcpy(p, &eight, 8);
+            std::memcpy(p, &eight, 8);
+            const std::uint64_t high = eight & 0x8080808080808080ULL;
+            if (high == 0) {
                 p += 8;
                 i += 8;
                 continue;
             }
+            // The bytes are in memory order from the low end on a little-endian machine.
+            const auto ascii = static_cast<std::size_t>(std::endian::native == std::endian::little
+                                                            ? std::countr_zero(high) / 8
+                                                            : std::countl_zero(high) / 8);
+            p += ascii;
+            i += ascii;
         }
         const std::uint8_t b = t[i];
         if (b < 0x80) {

@@ -194,45 +194,6 @@ void TextReader::WarnIfUtf8() {
     }
 }
 
-bool HasSpacesReadAsTab(std::string_view s) {
-    auto isText = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
-    // Most lines hold no short run of spaces between two characters at all (the text
-    // writer's tabs are four spaces): those are passed over before any token is cut.
-    bool candidate = false;
-    for (std::size_t at = s.find(' '); at != std::string_view::npos && !candidate;) {
-        std::size_t end = s.find_first_not_of(' ', at);
-        if (end == std::string_view::npos) break;
-        candidate = end - at <= 3 && at > 0 && isText(s[at - 1]) && isText(s[end]);
-        at = s.find(' ', end);
-    }
-    if (!candidate) return false;
-    // Whether a brace token opens at i: a "}" within the next 17 characters, no "{" first.
-    auto braceTokenAt = [&s](std::size_t i) {
-        std::string_view ahead = s.substr(i + 1, 17);
-        std::size_t close = ahead.find('}');
-        return close != std::string_view::npos && ahead.substr(0, close).find('{') == std::string_view::npos;
-    };
-    bool afterText = false;   // the character before is a text character
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (c == '{' && braceTokenAt(i)) {
-            i = s.find('}', i + 1) + 1;
-            afterText = false;
-        } else if (c == ' ') {
-            std::size_t end = s.find_first_not_of(' ', i);
-            if (end == std::string_view::npos) return false;
-            if (afterText && end - i <= 3 && isText(s[end]) && !(s[end] == '{' && braceTokenAt(end))) return true;
-            i = end;
-            afterText = false;
-        } else {
-            afterText = isText(c);
-            ++i;
-        }
-    }
-    return false;
-}
-
 bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadLineEnd) {
     if (headerPhase_) {
         HeaderLine header = ClassifyHeaderLine(taken, framing_ == Framing::Undecided);
@@ -263,11 +224,6 @@ bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadL
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
     }
     PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ', line);
-    if (spaceChar_ != ' ' && !spacesWarned_ && HasSpacesReadAsTab(line)) {
-        spacesWarned_ = true;
-        quillkit::StdOut() << "Warning: the spaces between words on line " << lineNumber_
-                           << " were read as a tab.  A typed space is written as the space character (or use /s)\n";
-    }
     return true;
 }
 

@@ -95,12 +95,6 @@ private:
     std::size_t firstUtf8Line_ = 0;  // the first line with a character from U+0080 up
     bool byteOrderMark_ = false;
     bool utf8Warned_ = false;
-    bool spacesWarned_ = false;
 };
-
-// Whether a prepared body line holds one to three ordinary spaces between two text
-// characters (outside brace tokens): with a space character other than the ordinary
-// space they are read as a tab, which a writer of "Hello World" does not expect.
-bool HasSpacesReadAsTab(std::string_view prepared);
 
 }  // namespace converter

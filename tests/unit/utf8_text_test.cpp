@@ -1,12 +1,15 @@
 // The pieces of the UTF-8 mode: the transcoder of text output, the decoder of text
-// input with the place of its first fault, and the test for spaces read as a tab.
+// input with the place of its first fault, and the encoder's note of spaces read as a
+// tab.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/code_page.h"
-#include "converter/text_reader.h"
+#include "common/notation.h"
+#include "common/tool_frame.h"
+#include "support/memory_names.h"
 #include "converter/utf8_output.h"
 
 namespace quillkit::testing {
@@ -66,26 +69,41 @@ TEST(DecodeUtf8ToCp437, StopsAtTheFirstCharacterWithoutAForm) {
     }
 }
 
-TEST(HasSpacesReadAsTab, OneToThreeSpacesBetweenTextCharacters) {
+// The encoder notes a run of one to three ordinary spaces between two characters of a
+// text token, which it reads as a tab while spaces are layout.
+TEST(ShortSpaceRun, OneToThreeSpacesBetweenCharactersOfATextToken) {
     struct SpaceCase {
-        const char* line;   // prepared: leading spaces already tabs, CR LF at the end
-        bool warns;
+        const char* line;   // as the reader hands it on: indentation already tabs
+        bool noted;
+        std::uint8_t spaceChar = kDefaultSpaceChar;
     };
     const SpaceCase kCases[] = {
         {"Hello World\r\n", true},
         {"a   b\r\n", true},
-        {"a    b\r\n", false},          // four spaces: the writer's own tab
+        {"a    b\r\n", false},          // four spaces: the text writer's own tab
         {"a        b\r\n", false},      // two tabs
         {"{Home}  x\r\n", false},       // after a brace token
         {"x  {Enter}\r\n", false},      // before one
-        {"x  {17 characters long}\r\n", true},   // no brace token: "{" is text
+        {"x  {17 characters long}\r\n", true},   // no brace token: the "{" is text
         {"\tx\r\n", false},
         {"a\xFA" "b\r\n", false},
         {"a }  b\r\n", true},           // a "}" that closes nothing is text
         {"a\t b\r\n", false},
-        {"a ", false},
+        {"a \r\n", false},
+        {"{(*}a b{*)}\r\n", false},     // text in a block comment is dropped
+        {"a b\r\n", false, ' '},        // spaces typed under /s
     };
-    for (const SpaceCase& c : kCases) EXPECT_EQ(converter::HasSpacesReadAsTab(c.line), c.warns) << c.line;
+    MemoryNames names({{0x8008, "Home"}, {0x8019, "Enter"}});
+    for (const SpaceCase& c : kCases) {
+        NotationSettings settings;
+        settings.spaceChar = c.spaceChar;
+        NotationEncoder encoder(names, settings);
+        std::vector<std::uint16_t> words;
+        StreamCapture capture;
+        encoder.EncodeTokens(c.line, words);
+        EXPECT_EQ(encoder.TakeShortSpaceRun(), c.noted) << c.line;
+        EXPECT_FALSE(encoder.TakeShortSpaceRun()) << c.line;
+    }
 }
 
 }  // namespace
