@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test run deps test-deps clean
+.PHONY: all build test run deps test-deps clean fuzz
 
 all: build
 
@@ -23,6 +23,12 @@ test: test-deps build
 
 run: build
 	@BUILD=$(BUILD) scripts/run-main
+
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for
+# FUZZ_SECONDS (at most 8 at once, at low priority); logs in build-fuzz/logs/.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@JOBS=$(JOBS) tests/fuzz/run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include "support/name_file_builder.h"
 #include "support/test_files.h"
 #include "xref/listing.h"
+#include "xref/report_writer.h"
 
 namespace quillkit::testing {
 namespace {
@@ -353,12 +354,12 @@ TEST(PellocReport, Utf8ReportIsTheCodePageReportInUtf8) {
     TempDir dir;
     Words body;
     // 0x0129 is PC character 0x82 (e acute), 0x0126 0x80, 0x030A the frame corner 0xDA.
-    for (int i = 0; i < 300; ++i) body.insert(body.end(), {kAssign, 'v', 0x0129, T, 0x0126, T, 0x0020, 0x030A, NL});
+    for (int i = 0; i < 3000; ++i) body.insert(body.end(), {kAssign, 'v', 0x0129, T, 0x0126, T, 0x0020, 0x030A, NL});
     dir.Write("M.WPM", MacroBuilder().Description("Caf\xC0\x29\x01\xC0").Words(body).Bytes());
     ProgramResult plain = Pelloc(dir, {"/iM"});
     ProgramResult utf8 = Pelloc(dir, {"/iM", "/u"});
     ASSERT_EQ(plain.status, 0);
-    ASSERT_GT(plain.out.size(), 4096u);
+    ASSERT_GT(plain.out.size(), 2 * xref::ReportWriter::kBufferSize);
     ASSERT_NE(plain.out.find("\x82"), std::string::npos);
     EXPECT_EQ(utf8.status, 0);
     EXPECT_EQ(utf8.err, Banner());
@@ -415,8 +416,8 @@ TEST(PellocRun, FailuresEndWithTheirMessageAndStatusOne) {
         {{"/iM", "/sab"}, "Error in command line or CFG file: /sab"},
         {{"/n"}, "No Input Name specified"},
         {{"/mx"}, "No Input Name specified"},
-        {{"/iM", "/cnone.cfg"}, "No MRS or MRQ Name specified"},
-        {{"/iM", "/a", "/cnone.cfg"}, "No MRS or MRQ Name specified"},
+        {{"/iM", "/c"}, "No MRS or MRQ Name specified"},
+        {{"/iM", "/a", "/c"}, "No MRS or MRQ Name specified"},
         {{"/imissing"}, "Cannot find or open MISSING.WPM"},
         {{"/idir"}, "Cannot find or open DIR.WPM"},
         {{"/itext"}, "Input file (TEXT.WPM) is not a macro"},
