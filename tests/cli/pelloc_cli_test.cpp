@@ -354,7 +354,7 @@ TEST(PellocReport, Utf8ReportIsTheCodePageReportInUtf8) {
     TempDir dir;
     Words body;
     // 0x0129 is PC character 0x82 (e acute), 0x0126 0x80, 0x030A the frame corner 0xDA.
-    for (int i = 0; i < 3000; ++i) body.insert(body.end(), {kAssign, 'v', 0x0129, T, 0x0126, T, 0x0020, 0x030A, NL});
+    for (int i = 0; i < 4000; ++i) body.insert(body.end(), {kAssign, 'v', 0x0129, T, 0x0126, T, 0x0020, 0x030A, NL});
     dir.Write("M.WPM", MacroBuilder().Description("Caf\xC0\x29\x01\xC0").Words(body).Bytes());
     ProgramResult plain = Pelloc(dir, {"/iM"});
     ProgramResult utf8 = Pelloc(dir, {"/iM", "/u"});
