@@ -3,9 +3,11 @@
 // with the peak memory of each run (/usr/bin/time -f %M where it is installed, else the
 // same figure from the kernel). Given a reference program (the converter as built from
 // an earlier revision, see bench/compare), both programs run on the same files in the
-// same run, turn about, and each figure is given as a ratio to the reference.
+// same run, turn about, and each figure is given as a ratio to the reference. Given
+// "/u" in its place, the UTF-8 mode is timed against the code page 437 mode of the same
+// program, each reading back the text it wrote.
 //
-//     build/bench/tarvessa_bench [megabytes] [directory] [reference-program]
+//     build/bench/tarvessa_bench [megabytes] [directory] [reference-program | /u]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +74,7 @@ Measure RunOnce(const std::string& program, const std::vector<std::string>& args
 struct Program {
     std::string path;
     Measure toText, toMacro;
+    std::vector<std::string> switches;
 };
 
 void Keep(Measure& best, const Measure& m) {
@@ -92,8 +95,15 @@ void Row(const char* what, const Measure& ours, const Measure* reference) {
 int main(int argc, char** argv) {
     std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     std::string dir = argc > 2 ? argv[2] : ".";
-    std::vector<Program> programs = {{std::string(QUILLKIT_BUILD_DIR) + "/bin/tarvessa", {}, {}}};
-    if (argc > 3) programs.push_back({argv[3], {}, {}});
+    const std::string ours = std::string(QUILLKIT_BUILD_DIR) + "/bin/tarvessa";
+    const bool modes = argc > 3 && std::string(argv[3]) == "/u";
+    std::vector<Program> programs = {{ours, {}, {}, {}}};
+    if (modes) {
+        programs[0].switches = {"/u"};
+        programs.push_back({ours, {}, {}, {}});
+    } else if (argc > 3) {
+        programs.push_back({argv[3], {}, {}, {}});
+    }
     const std::string mrs = "/m" + std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrs";
     const std::string macro = dir + "/bench.wpm", text = dir + "/bench.txt", back = dir + "/bench-back.wpm";
     const std::string otherText = dir + "/bench-other.txt", otherBack = dir + "/bench-other.wpm";
@@ -102,12 +112,19 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
             Program& program = programs[p];
-            // Both read the text this build writes, so they read the same input.
-            Keep(program.toText, RunOnce(program.path, {"/i" + macro, "/o" + (p == 0 ? text : otherText), mrs}, dir));
-            Keep(program.toMacro, RunOnce(program.path, {"/i" + text, "/o" + (p == 0 ? back : otherBack), mrs}, dir));
+            // Both read the text this build writes, so they read the same input; the two
+            // modes each read their own.
+            std::vector<std::string> toText = {"/i" + macro, "/o" + (p == 0 ? text : otherText), mrs};
+            std::vector<std::string> toMacro = {"/i" + (modes && p == 1 ? otherText : text),
+                                                "/o" + (p == 0 ? back : otherBack), mrs};
+            toText.insert(toText.end(), program.switches.begin(), program.switches.end());
+            toMacro.insert(toMacro.end(), program.switches.begin(), program.switches.end());
+            Keep(program.toText, RunOnce(program.path, toText, dir));
+            Keep(program.toMacro, RunOnce(program.path, toMacro, dir));
         }
     }
-    std::printf("body %zu MB, %zu words\n", megabytes, bytes / 2);
+    std::printf("body %zu MB, %zu words%s\n", megabytes, bytes / 2,
+                modes ? "; UTF-8 mode (/u), the code page 437 mode as the reference" : "");
     const Program* reference = programs.size() > 1 ? &programs[1] : nullptr;
     Row("macro to text", programs[0].toText, reference ? &reference->toText : nullptr);
     Row("text to macro", programs[0].toMacro, reference ? &reference->toMacro : nullptr);

@@ -2,7 +2,11 @@
 
 #include <langinfo.h>
 
+#include <array>
+#include <bit>
 #include <clocale>
+#include <cstdio>
+#include <memory>
 #include <cstring>
 #include <utility>
 
@@ -49,11 +53,29 @@ constexpr char32_t kGlyphs[256] = {
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
+namespace {
+
+// The code page 437 byte of every character of the Basic Multilingual Plane from 128
+// up (0: none), built once: text read in UTF-8 looks up each of its characters.
+const std::uint8_t* ReverseGlyphs() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::uint8_t[]>(0x10000);
+        for (int b = 1; b < 256; ++b)
+            if ((b < 32 || b >= 127) && kGlyphs[b] < 0x10000 && t[kGlyphs[b]] == 0)
+                t[kGlyphs[b]] = static_cast<std::uint8_t>(b);
+        return t;
+    }();
+    return table.get();
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
     if (ch < 128) return static_cast<std::uint8_t>(ch);
-    for (int b = 1; b < 256; ++b)
-        if ((b < 32 || b >= 127) && kGlyphs[b] == ch) return static_cast<std::uint8_t>(b);
-    return std::nullopt;
+    if (ch >= 0x10000) return std::nullopt;
+    std::uint8_t b = ReverseGlyphs()[ch];
+    if (b == 0) return std::nullopt;
+    return b;
 }
 
 std::string EncodeUtf8(char32_t ch) {
@@ -76,12 +98,36 @@ std::string EncodeUtf8(char32_t ch) {
     return out;
 }
 
+const Utf8Form* Utf8Forms() {
+    static const auto forms = [] {
+        std::array<Utf8Form, 256> f{};
+        for (int b = 0; b < 256; ++b) {
+            std::string u = b < 128 ? std::string(1, static_cast<char>(b)) : EncodeUtf8(kGlyphs[b]);
+            std::memcpy(f[b].bytes, u.data(), u.size());
+            f[b].length = static_cast<std::uint8_t>(u.size());
+        }
+        return f;
+    }();
+    return forms.data();
+}
+
+void AppendCp437AsUtf8(std::string_view text, std::string& out) {
+    const Utf8Form* forms = Utf8Forms();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 128) ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) break;
+        const Utf8Form& form = forms[static_cast<std::uint8_t>(text[run])];
+        out.append(form.bytes, form.length);
+        i = run + 1;
+    }
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        auto b = static_cast<std::uint8_t>(c);
-        out += b < 128 ? std::string(1, c) : EncodeUtf8(kGlyphs[b]);
-    }
+    AppendCp437AsUtf8(text, out);
     return out;
 }
 
@@ -114,34 +160,124 @@ std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8At(std::string_view te
         if ((cont & 0xC0) != 0x80) return std::nullopt;
         ch = (ch << 6) | (cont & 0x3F);
     }
+    // Overlong forms and surrogates are not UTF-8 either.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kLeast[len] || (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF) return std::nullopt;
     return std::make_pair(ch, len);
 }
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp437(std::string_view text) {
-    std::string out;
+std::optional<Utf8Fault> DecodeUtf8ToCp437(std::string_view text, std::string& out) {
+    const std::uint8_t* reverse = ReverseGlyphs();
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
+    const std::size_t start = out.size();
+    // One byte a character at most.
+    out.resize(start + n);
+    char* p = out.data() + start;
+    std::size_t i = 0;
+    std::optional<Utf8Fault> fault;
+    while (i < n) {
+        // Eight bytes at a time: all of them copied, as many kept as are ASCII (the
+        // output has room, as it never runs ahead of the input).
+        if (i + 8 <= n) {
+            std::uint64_t eight;
+            std::memcpy(&eight, t + i, 8);
+            std::memcpy(p, &eight, 8);
+            const std::uint64_t high = eight & 0x8080808080808080ULL;
+            if (high == 0) {
+                p += 8;
+                i += 8;
+                continue;
+            }
+            // The bytes are in memory order from the low end on a little-endian machine.
+            const auto ascii = static_cast<std::size_t>(std::endian::native == std::endian::little
+                                                            ? std::countr_zero(high) / 8
+                                                            : std::countl_zero(high) / 8);
+            p += ascii;
+            i += ascii;
+        }
+        const std::uint8_t b = t[i];
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Two and three bytes cover every character code page 437 has: the short way.
+        char32_t ch = 0;
+        std::size_t len = 0;
+        if ((b & 0xE0) == 0xC0 && i + 1 < n && (t[i + 1] & 0xC0) == 0x80) {
+            ch = static_cast<char32_t>((b & 0x1F) << 6 | (t[i + 1] & 0x3F));
+            len = ch >= 0x80 ? 2 : 0;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (t[i + 1] & 0xC0) == 0x80 && (t[i + 2] & 0xC0) == 0x80) {
+            ch = static_cast<char32_t>((b & 0x0F) << 12 | (t[i + 1] & 0x3F) << 6 | (t[i + 2] & 0x3F));
+            len = ch >= 0x800 && (ch < 0xD800 || ch >= 0xE000) ? 3 : 0;
+        }
+        if (len != 0 && reverse[ch] != 0) {
+            *p++ = static_cast<char>(reverse[ch]);
+            i += len;
+            continue;
+        }
+        // Not UTF-8, or no code page 437 form: say which, and where (the characters
+        // before it are all UTF-8, so each begins with a byte that is no continuation).
+        std::size_t column = 1;
+        for (std::size_t k = 0; k < i; ++k) column += (t[k] & 0xC0) != 0x80;
+        auto decoded = DecodeUtf8At(text, i);
+        if (!decoded)
+            fault = Utf8Fault{column, std::string(text.substr(i, 1)), 0, true};
+        else
+            fault = Utf8Fault{column, std::string(text.substr(i, decoded->second)), decoded->first, false};
+        break;
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return fault;
+}
+
+std::string DescribeUtf8Fault(const Utf8Fault& fault) {
+    char code[16];
+    if (fault.notUtf8) {
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(fault.bytes[0])));
+        return "character " + std::to_string(fault.column) + ": the byte " + code + " is not UTF-8";
+    }
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
+    return "character " + std::to_string(fault.column) + ": " + fault.bytes + " (" + code +
+           ") has no code page 437 form";
+}
+
+bool IsUtf8(std::string_view text, bool& beyondAscii) {
     std::size_t i = 0;
     while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, text.data() + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<std::uint8_t>(text[i]) < 128) {
+            ++i;
+            continue;
+        }
         auto decoded = DecodeUtf8At(text, i);
-        if (!decoded) return std::nullopt;
-        auto mapped = UnicodeToCp437(decoded->first);
-        if (!mapped) return std::nullopt;
-        out += static_cast<char>(*mapped);
+        if (!decoded) return false;
+        beyondAscii = true;
         i += decoded->second;
     }
+    return true;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view text) {
+    std::string out;
+    if (DecodeUtf8ToCp437(text, out)) return std::nullopt;
     return out;
 }
 
 std::string FirstCharacterWithoutCp437(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto decoded = DecodeUtf8At(text, i);
-        if (!decoded) return std::string(text.substr(i, 1));
-        if (!UnicodeToCp437(decoded->first)) return std::string(text.substr(i, decoded->second));
-        i += decoded->second;
-    }
-    return std::string();
+    std::string out;
+    std::optional<Utf8Fault> fault = DecodeUtf8ToCp437(text, out);
+    return fault ? fault->bytes : std::string();
 }
 
 bool LocaleIsUtf8() {

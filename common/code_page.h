@@ -19,6 +19,30 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 std::string EncodeUtf8(char32_t ch);
 // Code page 437 text as UTF-8; bytes below 128 stay as they are.
 std::string Cp437ToUtf8(std::string_view text);
+void AppendCp437AsUtf8(std::string_view text, std::string& out);
+// The UTF-8 form of each of the 256 code page 437 bytes as text is written (bytes below
+// 128 as they are), padded to four bytes so that a writer moves each in one copy.
+struct Utf8Form {
+    char bytes[4];
+    std::uint8_t length;
+};
+const Utf8Form* Utf8Forms();
+
+// Where a UTF-8 text stops converting to code page 437.
+struct Utf8Fault {
+    std::size_t column = 0;     // the character's place in the text, from 1
+    std::string bytes;          // the character (or the one byte that is not UTF-8)
+    char32_t character = 0;     // the character, when it is UTF-8
+    bool notUtf8 = false;
+};
+// Appends UTF-8 text to out as code page 437; at a character that code page 437 lacks,
+// or bytes that are not UTF-8, stops there and says which.
+std::optional<Utf8Fault> DecodeUtf8ToCp437(std::string_view text, std::string& out);
+// "character 7: — (U+2014) has no code page 437 form", for messages.
+std::string DescribeUtf8Fault(const Utf8Fault& fault);
+// Whether a text is UTF-8 as an editor writes it; beyondAscii is set when it holds a
+// character from U+0080 up.
+bool IsUtf8(std::string_view text, bool& beyondAscii);
 // UTF-8 text as code page 437; nothing when the text is not UTF-8 or holds a character
 // without a code page 437 form.
 std::optional<std::string> Utf8ToCp437(std::string_view text);

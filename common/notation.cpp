@@ -168,8 +168,12 @@ void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_
             continue;
         }
         if (spacesAreLayout && text[i] == ' ') {
+            const std::size_t start = i;
             std::size_t run = 0;
             while (i < text.size() && text[i] == ' ') ++run, ++i;
+            auto isCharacter = [](char c) { return c != '\t' && c != '\r' && c != '\n'; };
+            if (run <= 3 && start > 0 && i < text.size() && isCharacter(text[start - 1]) && isCharacter(text[i]))
+                shortSpaceRun_ = true;
             for (std::size_t tabs = (run + 3) / 4; tabs > 0; --tabs) put('\t');
             continue;
         }

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/name_lookup.h"
@@ -170,6 +171,10 @@ public:
     const EncoderState& State() const { return state_; }
     void SetState(const EncoderState& state) { state_ = state; }
     bool InBlockComment() const { return state_.blockCommentA || state_.blockCommentB; }
+    // Whether a text token encoded since the last call held one to three ordinary spaces
+    // between two of its characters while spaces are layout: they became a tab, which a
+    // writer of "Hello World" does not expect. Asking clears it.
+    bool TakeShortSpaceRun() { return std::exchange(shortSpaceRun_, false); }
     const NotationSettings& Settings() const { return settings_; }
     const NameLookup& Names() const { return *names_; }
 
@@ -202,6 +207,7 @@ private:
     NotationSettings settings_;
     std::shared_ptr<NameCache> cache_;
     EncoderState state_;
+    bool shortSpaceRun_ = false;
     std::ostream* warningStream_ = nullptr;
     bool warningsEnabled_ = true;
 };

@@ -132,6 +132,11 @@ std::uint8_t ParseSpaceChar(const std::string& text) {
     OptionError(text);
 }
 
+bool Utf8Switch(const Option& option) {
+    if (!option.value.empty()) OptionError(option.text);
+    return true;
+}
+
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension, bool upperCase) {
     std::string name = upperCase ? UpperFileName(value) : value;
     return AddDefaultExtension(name, defaultExtension);

@@ -86,6 +86,12 @@ void ApplyOption(const std::string& text, const OptionTable& table);
 // Anything else, and any value longer than four characters, is the option error.
 std::uint8_t ParseSpaceChar(const std::string& text);
 
+// "/u": text in UTF-8 with LF line ends, for today's editors and terminals, instead of
+// code page 437 with CR LF. It takes no value; "/u" followed by anything is the option
+// error, so a mistyped option does not switch the character set silently.
+inline constexpr char kUtf8Letter = 'U';
+bool Utf8Switch(const Option& option);
+
 // A file-name value: upper-cased (ASCII letters) when asked, and given the default
 // extension when its last component holds no period; an empty value stays empty.
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension,

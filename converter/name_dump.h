@@ -1,4 +1,5 @@
-// The dump mode: every name of the name table, in name order, one "{name}" a line.
+// The dump mode: every name of the name table, in name order, one "{name}" a line;
+// with utf8 the names in UTF-8 and the lines ended by LF.
 #pragma once
 
 #include <ostream>
@@ -7,6 +8,6 @@
 
 namespace converter {
 
-void WriteNameDump(const quillkit::KeyNameTable& table, std::ostream& out);
+void WriteNameDump(const quillkit::KeyNameTable& table, std::ostream& out, bool utf8 = false);
 
 }  // namespace converter

@@ -11,6 +11,7 @@
 #include "converter/macro_to_text.h"
 #include "converter/name_dump.h"
 #include "converter/text_to_macro.h"
+#include "converter/utf8_output.h"
 
 namespace converter {
 
@@ -30,6 +31,7 @@ constexpr const char* kUsage[] = {
     "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  ",
     "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code",
     "       /n      Output low ascii to ascii text as {\\nnn}",
+    "       /u      Text in UTF-8 with LF line ends, for modern editors",
     "       /d      Dump mode.  Writes all legal macro commands and ",
     "               keys to standard output.  No /i or /o required. /m",
     "               or /a is required.",
@@ -65,6 +67,9 @@ void ApplySetting(const Option& option, Settings& settings) {
         case 'D':
             settings.dumpMode = true;
             break;
+        case kUtf8Letter:
+            settings.utf8 = Utf8Switch(option);
+            break;
         default:
             OptionError(option.text);
     }
@@ -83,7 +88,7 @@ void WriteUsage() {
 bool ReadSettings(const Args& args, Settings& settings, const std::string& configDirectory) {
     OptionTable table;
     table.configFileName = kConfigFileName;
-    table.letters = "IOWMASND";
+    table.letters = "IOWMASNDU";
     table.handler = [&settings](const Option& option) { ApplySetting(option, settings); };
     table.usage = WriteUsage;
     return ReadOptions(args, table, configDirectory);
@@ -105,7 +110,7 @@ int Run(const Args& args) {
     KeyNameTable table;
     if (settings.dumpMode) {
         table.Load(ChoiceOf(settings), NameForm::ByName);
-        WriteNameDump(table, StdOut());
+        WriteNameDump(table, StdOut(), settings.utf8);
         return 0;
     }
 
@@ -124,7 +129,10 @@ int Run(const Args& args) {
     if (!input) FatalError("Cannot find or open " + settings.inputName);
     ClassifiedInput kind = ClassifyInput(*input, settings.inputName);
 
-    OutputBuffer buffer(output);
+    // Text written in UTF-8 passes through the transcoder; macros and documents do not.
+    const bool utf8Text = settings.utf8 && kind.kind == InputKind::Macro && !settings.documentOutput;
+    Utf8TextSink utf8Sink(output);
+    OutputBuffer buffer(utf8Text ? static_cast<OutputSink&>(utf8Sink) : output);
     NotationSettings notation;
     notation.spaceChar = settings.spaceChar;
     notation.lowAscii = settings.lowAscii;
@@ -141,9 +149,10 @@ int Run(const Args& args) {
         if (kind.kind == InputKind::Document)
             WriteDocumentAsMacro(*input, table, stamp, buffer);
         else
-            WriteTextAsMacro(*input, table, stamp, notation, buffer);
+            WriteTextAsMacro(*input, table, stamp, notation, buffer, settings.utf8);
     }
     buffer.Flush();
+    if (utf8Text) utf8Sink.Finish();
     input->Close();
     output.Commit();
     return 0;

@@ -24,6 +24,7 @@ struct Settings {
     std::uint8_t spaceChar = quillkit::kDefaultSpaceChar;
     bool lowAscii = false;         // /n
     bool dumpMode = false;         // /d
+    bool utf8 = false;             // /u: text read and written in UTF-8
 };
 
 void WriteUsage();

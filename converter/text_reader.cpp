@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "common/macro_file.h"
 #include "common/tool_frame.h"
 #include "common/char_map.h"
+#include "common/code_page.h"
 
 namespace converter {
 
@@ -19,6 +22,9 @@ constexpr std::string_view kActionKeyword = "ACTION";
 constexpr std::string_view kDescriptionKeyword = "Description";
 constexpr std::string_view kBracedDescriptionKeyword = "{DESCRIPTION}";
 constexpr std::string_view kCommentToken = "{;}";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A character of code page 437 takes at most three bytes in UTF-8.
+constexpr std::size_t kMaxUtf8LineBytes = 3 * kMaxLineLength + kByteOrderMark.size();
 
 std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -143,11 +149,49 @@ bool TextReader::TakeLine(std::string_view& line, bool& hadLineEnd) {
         consumed = unread;
         hadLineEnd = false;
     }
-    if (length > kMaxLineLength) FatalError(kLineTooLongMessage);
+    if (length > (utf8_ ? kMaxUtf8LineBytes : kMaxLineLength)) FatalError(kLineTooLongMessage);
     // The line stays in the input buffer until the next line is taken.
     line = std::string_view(reinterpret_cast<const char*>(data), length);
     input_.Advance(consumed);
+    ++lineNumber_;
+    if (utf8_)
+        DecodeUtf8(line);
+    else
+        NoteUtf8(line);
     return true;
+}
+
+void TextReader::DecodeUtf8(std::string_view& line) {
+    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        line.remove_prefix(kByteOrderMark.size());
+    decoded_.clear();
+    if (std::optional<quillkit::Utf8Fault> fault = quillkit::DecodeUtf8ToCp437(line, decoded_))
+        FatalError("Line " + std::to_string(lineNumber_) + ", " + quillkit::DescribeUtf8Fault(*fault));
+    if (decoded_.size() > kMaxLineLength) FatalError(kLineTooLongMessage);
+    line = decoded_;
+}
+
+void TextReader::NoteUtf8(std::string_view line) {
+    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) byteOrderMark_ = true;
+    if (!readsAsUtf8_) return;
+    bool beyondAscii = false;
+    if (!quillkit::IsUtf8(line, beyondAscii)) {
+        readsAsUtf8_ = false;
+    } else if (beyondAscii && firstUtf8Line_ == 0) {
+        firstUtf8Line_ = lineNumber_;
+    }
+}
+
+void TextReader::WarnIfUtf8() {
+    if (utf8Warned_ || utf8_) return;
+    utf8Warned_ = true;
+    if (byteOrderMark_) {
+        quillkit::StdOut() << "Warning: the text begins with a UTF-8 byte-order mark but was read as code page 437."
+                              "  Use /u to read it as UTF-8\n";
+    } else if (readsAsUtf8_ && firstUtf8Line_ != 0) {
+        quillkit::StdOut() << "Warning: the text reads as UTF-8 (see line " << firstUtf8Line_
+                           << ") but was read as code page 437.  Use /u to read it as UTF-8\n";
+    }
 }
 
 bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadLineEnd) {
@@ -185,10 +229,12 @@ bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadL
 
 bool TextReader::NextLine(std::string& line) {
     for (;;) {
-        if (ended_) return false;
         bool hadLineEnd = false;
         std::string_view taken;
-        if (!TakeLine(taken, hadLineEnd)) return false;
+        if (ended_ || !TakeLine(taken, hadLineEnd)) {
+            WarnIfUtf8();
+            return false;
+        }
         if (HandleLine(taken, line, hadLineEnd)) return true;
     }
 }

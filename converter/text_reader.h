@@ -60,6 +60,11 @@ public:
     // when no line is left or a frame's bottom border has ended the macro.
     bool NextLine(std::string& line);
     const std::string& Description() const { return description_; }
+    // /u: the text is UTF-8 (a byte-order mark in front of it is passed over), and a
+    // character without a code page 437 form ends the run naming its line.
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
+    // The line last taken, counted from 1 over every line of the text.
+    std::size_t LineNumber() const { return lineNumber_; }
 
 private:
     // The next line as it stands in the input buffer (valid until the next is taken).
@@ -67,6 +72,12 @@ private:
     // The taken line, prepared as a body line into line; false when it is skipped (or
     // ends the conversion).
     bool HandleLine(std::string_view taken, std::string& line, bool hadLineEnd);
+    // The taken line in code page 437 under /u; without it, a note of whether the
+    // text so far reads as UTF-8.
+    void DecodeUtf8(std::string_view& line);
+    void NoteUtf8(std::string_view line);
+    // Once the text is read: the warning that a text in UTF-8 was read without /u.
+    void WarnIfUtf8();
 
     enum class Framing { Undecided, Plain, Framed };
 
@@ -77,6 +88,13 @@ private:
     Framing framing_ = Framing::Undecided;
     bool ended_ = false;
     std::string description_;
+    std::size_t lineNumber_ = 0;
+    bool utf8_ = false;
+    std::string decoded_;            // the line taken, in code page 437, under /u
+    bool readsAsUtf8_ = true;        // every line so far is UTF-8 (without /u)
+    std::size_t firstUtf8Line_ = 0;  // the first line with a character from U+0080 up
+    bool byteOrderMark_ = false;
+    bool utf8Warned_ = false;
 };
 
 }  // namespace converter

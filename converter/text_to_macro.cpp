@@ -14,19 +14,27 @@ namespace converter {
 using namespace quillkit;
 
 void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStamp& stamp,
-                      const NotationSettings& settings, OutputBuffer& out) {
+                      const NotationSettings& settings, OutputBuffer& out, bool utf8) {
     MacroWriter writer(out, stamp.productType, stamp.majorVersion, stamp.minorVersion);
     InputBuffer input(text, true);
     input.Fill();
     TextReader reader(input, settings.spaceChar,
                       [&writer](const std::string& description) { writer.WriteHeader(description); });
+    reader.SetUtf8(utf8);
     NotationEncoder encoder(names, settings);
     std::string line;
     std::vector<std::uint16_t> words;
+    // Warned of once a run, at the first line where it happens.
+    bool spacesWarned = false;
     while (reader.NextLine(line)) {
         words.clear();
         encoder.EncodeTokens(line, words);
         writer.Words(words);
+        if (encoder.TakeShortSpaceRun() && !spacesWarned) {
+            spacesWarned = true;
+            StdOut() << "Warning: the spaces between words on line " << reader.LineNumber()
+                     << " were read as a tab.  A typed space is written as the space character (or use /s)\n";
+        }
     }
     writer.Finish(reader.Description());
 }

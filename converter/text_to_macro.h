@@ -17,9 +17,9 @@ struct MacroStamp {
     std::uint8_t minorVersion = 0;
 };
 
-// A text file (read from its start) to a macro.
+// A text file (read from its start) to a macro; utf8: the text is UTF-8 (/u).
 void WriteTextAsMacro(quillkit::BinaryFile& text, const quillkit::NameLookup& names, const MacroStamp& stamp,
-                      const quillkit::NotationSettings& settings, quillkit::OutputBuffer& out);
+                      const quillkit::NotationSettings& settings, quillkit::OutputBuffer& out, bool utf8 = false);
 
 // A document (positioned at its bodyOffset) to a macro.
 void WriteDocumentAsMacro(quillkit::BinaryFile& document, const quillkit::NameLookup& names, const MacroStamp& stamp,

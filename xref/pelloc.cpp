@@ -29,6 +29,7 @@ constexpr const char* kUsage[] = {
     "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  ",
     "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code",
     "       /n      Output low ascii to ascii text as {\\nnn}",
+    "       /u      Report in UTF-8, for modern terminals and editors",
     "",
     "       Output to standard output. Pipe or redirect as needed.",
 };
@@ -52,6 +53,9 @@ void ApplySetting(const Option& option, Settings& settings) {
             break;
         case 'S':
             settings.spaceChar = ParseSpaceChar(option.text);
+            break;
+        case kUtf8Letter:
+            settings.utf8 = Utf8Switch(option);
             break;
         case 'N':
             settings.lowAscii = true;
@@ -77,7 +81,7 @@ void WriteUsage() {
 bool ReadSettings(const Args& args, Settings& settings, const std::string& configDirectory) {
     OptionTable table;
     table.configFileName = kConfigFileName;
-    table.letters = "IMASN";
+    table.letters = "IMASNU";
     table.handler = [&settings](const Option& option) { ApplySetting(option, settings); };
     table.usage = WriteUsage;
     return ReadOptions(args, table, configDirectory);
@@ -111,7 +115,7 @@ int Run(const Args& args) {
 
     // The header goes out before the name table is read: a table that fails leaves it
     // on standard output above its message.
-    ReportWriter report(StdOut());
+    ReportWriter report(StdOut(), settings.utf8);
     WriteHeader(report, settings.inputName, *packet);
     report.Flush();
 

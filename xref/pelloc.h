@@ -28,6 +28,7 @@ struct Settings {
     bool useMrq = false;    // /a; once on it stays on
     std::uint8_t spaceChar = quillkit::kDefaultSpaceChar;
     bool lowAscii = false;  // /n
+    bool utf8 = false;      // /u: the report in UTF-8
 };
 
 void WriteUsage();

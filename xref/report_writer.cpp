@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/code_page.h"
 #include "common/tool_frame.h"
 
 namespace xref {
@@ -32,7 +33,7 @@ constexpr const char* kDigitPairs = kDigitPairArray.data();
 
 }  // namespace
 
-ReportWriter::ReportWriter(std::ostream& out) : out_(out) {}
+ReportWriter::ReportWriter(std::ostream& out, bool utf8) : out_(out), utf8_(utf8) {}
 
 void ReportWriter::Append(const char* data, std::size_t count) {
     while (count > 0) {
@@ -99,7 +100,14 @@ void ReportWriter::Line(std::string_view text) {
 
 void ReportWriter::Flush() {
     if (held_ > 0) {
-        out_.write(buffer_, static_cast<std::streamsize>(held_));
+        if (utf8_) {
+            // A character is one byte in the buffer, so none is split between blocks.
+            utf8Block_.clear();
+            quillkit::AppendCp437AsUtf8(std::string_view(buffer_, held_), utf8Block_);
+            out_.write(utf8Block_.data(), static_cast<std::streamsize>(utf8Block_.size()));
+        } else {
+            out_.write(buffer_, static_cast<std::streamsize>(held_));
+        }
         held_ = 0;
     }
     out_.flush();

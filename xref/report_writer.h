@@ -1,6 +1,7 @@
 // Everything Pelloc writes to standard output passes through one writer: the header,
 // the numbered lines of the listing and the cross-reference sections. It collects the
-// bytes in a buffer of 64 KB and hands them to the stream in blocks.
+// bytes in a buffer of 64 KB and hands them to the stream in blocks, as they are or
+// (for /u) in UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ class ReportWriter {
 public:
     static constexpr std::size_t kBufferSize = 65536;
 
-    explicit ReportWriter(std::ostream& out);
+    // utf8: every code page 437 byte from 128 up goes out as its Unicode character.
+    explicit ReportWriter(std::ostream& out, bool utf8 = false);
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
 
@@ -59,6 +61,8 @@ private:
     std::ostream& out_;
     char buffer_[kBufferSize];
     std::size_t held_ = 0;
+    bool utf8_ = false;
+    std::string utf8Block_;
 };
 
 }  // namespace xref

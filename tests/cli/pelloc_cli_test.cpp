@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page.h"
 #include "support/macro_builder.h"
 #include "support/name_file_builder.h"
 #include "support/test_files.h"
 #include "xref/listing.h"
+#include "xref/report_writer.h"
 
 namespace quillkit::testing {
 namespace {
@@ -71,6 +73,7 @@ TEST(PellocRun, EmptyCommandLineShowsUsage) {
                      "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  ",
                      "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code",
                      "       /n      Output low ascii to ascii text as {\\nnn}",
+                     "       /u      Report in UTF-8, for modern terminals and editors",
                      "",
                      "       Output to standard output. Pipe or redirect as needed.",
                  }));
@@ -345,6 +348,24 @@ TEST(PellocReport, SpaceCharacterAndLowAsciiSwitches) {
     }
 }
 
+// Under /u the report is the code page 437 report in UTF-8 (its lines end in LF either
+// way), over more blocks than the writer holds at once.
+TEST(PellocReport, Utf8ReportIsTheCodePageReportInUtf8) {
+    TempDir dir;
+    Words body;
+    // 0x0129 is PC character 0x82 (e acute), 0x0126 0x80, 0x030A the frame corner 0xDA.
+    for (int i = 0; i < 4000; ++i) body.insert(body.end(), {kAssign, 'v', 0x0129, T, 0x0126, T, 0x0020, 0x030A, NL});
+    dir.Write("M.WPM", MacroBuilder().Description("Caf\xC0\x29\x01\xC0").Words(body).Bytes());
+    ProgramResult plain = Pelloc(dir, {"/iM"});
+    ProgramResult utf8 = Pelloc(dir, {"/iM", "/u"});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_GT(plain.out.size(), 2 * xref::ReportWriter::kBufferSize);
+    ASSERT_NE(plain.out.find("\x82"), std::string::npos);
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.err, Banner());
+    EXPECT_EQ(utf8.out, Cp437ToUtf8(plain.out));
+}
+
 TEST(PellocReport, HeaderShowsTheNameUpperCasedWithoutItsDirectory) {
     struct HeaderCase {
         std::string onDisk, argument, fileLine;
@@ -455,6 +476,7 @@ TEST(PellocRun, ConfigurationFileUnderTheCommandLine) {
     dir.Write("plain.cfg", "  /mone  \r\n\r\n   \r\n/cignored.cfg\r\n");
     dir.Write("mrq.cfg", "/aq\n");
     dir.Write("space.cfg", "/mone\n/s#\n");
+    dir.Write("utf8.cfg", "/mone\n /u \n");
     struct ConfigCase {
         std::vector<std::string> args;
         std::string line;
@@ -468,6 +490,7 @@ TEST(PellocRun, ConfigurationFileUnderTheCommandLine) {
         {{"/cspace.cfg", "/iM"}, "{Alpha}#"},
         {{"/cspace.cfg", "/iM", "/s"}, "{Alpha} "},
         {{"-Cspace.cfg", "-iM", "-S\\43"}, "{Alpha}+"},
+        {{"/cutf8.cfg", "/iM"}, "{Alpha}\xC2\xB7"},
     };
     for (const ConfigCase& c : kCases) {
         SCOPED_TRACE(c.line);

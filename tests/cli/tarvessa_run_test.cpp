@@ -42,6 +42,7 @@ TEST(TarvessaRun, EmptyCommandLineShowsUsage) {
               "               a macro space. Defaults to WPCorp dot. To use,e.g.,#,  \n"
               "               /s#.  Or use /s\\nnn, where nnn is decimal ascii code\n"
               "       /n      Output low ascii to ascii text as {\\nnn}\n"
+              "       /u      Text in UTF-8 with LF line ends, for modern editors\n"
               "       /d      Dump mode.  Writes all legal macro commands and \n"
               "               keys to standard output.  No /i or /o required. /m\n"
               "               or /a is required.\n");

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "cli/tarvessa_test_util.h"
+#include "common/code_page.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
 #include "support/benchmark_macro.h"
@@ -19,14 +20,15 @@ namespace {
 
 using Words = std::vector<std::uint16_t>;
 
-// Runs the converter in this process, its banner and warnings captured.
-void Convert(const std::vector<std::string>& args) {
+// Runs the converter in this process, its banner and warnings captured; the warnings.
+std::string Convert(const std::vector<std::string>& args) {
     StreamCapture capture;
     try {
         converter::Run(args);
     } catch (const FatalStop& stop) {
-        FAIL() << stop.message;
+        ADD_FAILURE() << stop.message;
     }
+    return capture.StdOut();
 }
 
 std::uint32_t BaseSeed() {
@@ -78,15 +80,18 @@ const std::vector<std::vector<std::string>> kSwitches = {
     {}, {"/s"}, {"/s#"}, {"/n"}, {"/s{", "/n"}, {"/s}"}, {"/s\\10"}, {"/s\\13"}, {"/s\\9"}, {"/s~"}, {"/s\\0"},
     {"/s\\26"}};
 
-// Converts the macro to text and the text back, with the switches; the macro written back.
-std::string ThroughText(const TempDir& dir, const std::string& macro, const std::vector<std::string>& switches) {
+// Converts the macro to text and the text back, with the switches; the macro written back
+// (and the warnings of reading the text back, when asked).
+std::string ThroughText(const TempDir& dir, const std::string& macro, const std::vector<std::string>& switches,
+                        std::string* readWarnings = nullptr) {
     dir.Write("M.WPM", macro);
     std::vector<std::string> toText = {"/i" + dir / "M.WPM", "/o" + dir / "M.TXT", "/m" + ShippedMrs()};
     std::vector<std::string> toMacro = {"/i" + dir / "M.TXT", "/o" + dir / "B.WPM", "/m" + ShippedMrs()};
     toText.insert(toText.end(), switches.begin(), switches.end());
     toMacro.insert(toMacro.end(), switches.begin(), switches.end());
     Convert(toText);
-    Convert(toMacro);
+    std::string warnings = Convert(toMacro);
+    if (readWarnings) *readWarnings = warnings;
     return dir.Read("B.WPM");
 }
 
@@ -154,6 +159,59 @@ TEST(TarvessaRoundTrip, TheBenchmarkMacroComesBackExactly) {
     Convert({"/i" + dir / "M.WPM", "/o" + dir / "M.TXT", "/m" + ShippedMrs()});
     Convert({"/i" + dir / "M.TXT", "/o" + dir / "B.WPM", "/m" + ShippedMrs()});
     EXPECT_TRUE(dir.Read("B.WPM") == dir.Read("M.WPM"));
+}
+
+// Every word that has a text of its own or a numeric form, in lines of 32: plain
+// characters of every code, extended characters of every class, keys, commands,
+// variables, Alt keys and the other parameterised forms.
+Words EveryFormBody() {
+    Words words = {'x'};
+    auto add = [&words](std::uint16_t w) {
+        words.push_back(w);
+        if (words.size() % 32 == 0) words.push_back(0x000A);
+    };
+    for (int v = 1; v < 256; ++v) add(static_cast<std::uint16_t>(v));
+    for (int c = 1; c <= 8; ++c)
+        for (int v = 0; v < 255; ++v) add(static_cast<std::uint16_t>((c << 8) | v));
+    for (int v = 0; v < 0x80; ++v) add(static_cast<std::uint16_t>(0x8000 | v));
+    for (int v = 0; v < 0x48; ++v) add(static_cast<std::uint16_t>(0xFC00 | v));
+    for (int c = 0xF8; c <= 0xFF; ++c)
+        for (int v = 0; v < 255; v += 7) add(static_cast<std::uint16_t>((c << 8) | v));
+    add(0);
+    return words;
+}
+
+// Under /u the text is the code page 437 text in UTF-8: it reads back to the same macro,
+// it is that text character for character with LF line ends, and reading it back (in
+// either mode) warns of neither the character set nor spaces read as a tab.
+TEST(TarvessaRoundTrip, Utf8TextIsTheCodePageTextInUtf8) {
+    std::uint32_t seed = BaseSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir dir;
+    // 0x0509 is written as the CR byte, which the reader would take as part of a line
+    // end after it.
+    std::vector<Words> bodies = {EveryFormBody(), {'a', 0x0509, 0x000A, 0x0509, 0x0509, 0x000A, 'b', 0x0509, 0}};
+    for (int i = 0; i < 24; ++i) bodies.push_back(RandomBody(random));
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        std::vector<std::string> switches = kSwitches[i % kSwitches.size()];
+        SCOPED_TRACE("macro " + std::to_string(i) + (switches.empty() ? "" : " " + switches.front()));
+        std::string macro = AsString(MacroBuilder().Words(bodies[i]).Bytes());
+        std::string warnings;
+        std::string plainBack = ThroughText(dir, macro, switches, &warnings);
+        std::string plainText = dir.Read("M.TXT");
+        EXPECT_EQ(warnings.find("read as"), std::string::npos) << warnings;
+        switches.push_back("/u");
+        std::string utf8Back = ThroughText(dir, macro, switches, &warnings);
+        std::string utf8Text = dir.Read("M.TXT");
+        EXPECT_EQ(warnings.find("read as"), std::string::npos) << warnings;
+        EXPECT_EQ(utf8Back, plainBack);
+        EXPECT_EQ(BodyWords(utf8Back), Terminated(bodies[i])) << utf8Text;
+        ASSERT_EQ(utf8Text.find("\r\n"), std::string::npos);
+        std::string crLf;
+        for (char c : utf8Text) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(Utf8ToCp437(crLf), plainText);
+    }
 }
 
 // The words a document carries back: printable characters but "{", typed spaces, tabs,
