@@ -81,14 +81,24 @@ void BinaryFile::Close() {
 
 namespace {
 
+// A failed open leaves in errno why: the system's own reason, ENOENT for an empty
+// name, EISDIR for a directory, and 0 for a FIFO or a device, which the system would
+// open but the tools do not read.
 std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
     auto path = FindExisting(name);
-    if (!path) return std::nullopt;
+    if (!path) {
+        struct stat missing;
+        errno = ENOENT;
+        if (!name.empty()) ::lstat(ResolveName(name).c_str(), &missing);
+        return std::nullopt;
+    }
     int fd = ::open(path->c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int reason = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
+        errno = reason;
         return std::nullopt;
     }
     // O_NONBLOCK only kept a FIFO from hanging the open; regular files ignore it.
@@ -101,12 +111,18 @@ std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
 std::optional<BinaryFile> OpenForRead(const std::string& name) { return OpenRegular(name, O_RDONLY); }
 
 std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
+    int reason = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto file = OpenRegular(name, O_RDONLY);
-        if (!file) continue;
+        if (!file) {
+            reason = errno;
+            continue;
+        }
         if (::flock(file->Descriptor(), LOCK_SH | LOCK_NB) == 0) return file;
+        reason = errno;
     }
+    errno = reason;
     return std::nullopt;
 }
 

@@ -100,8 +100,14 @@ NotationEncoder::NotationEncoder(const NameLookup& names, NotationSettings setti
 void NotationEncoder::Warn(const std::string& line) {
     if (!warningsEnabled_) return;
     std::ostream& out = warningStream_ ? *warningStream_ : StdOut();
-    out << line << '\n';
+    out << Placed(line) << '\n';
 }
+
+std::string NotationEncoder::Placed(const std::string& message) const {
+    return inputLine_ == 0 ? message : AtLine(message, inputLine_);
+}
+
+void NotationEncoder::Fail(const std::string& message) const { FatalError(Placed(message)); }
 
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
     if (InBlockComment()) return;
@@ -178,15 +184,15 @@ std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token)
         w = (!suffix.empty() && static_cast<std::uint8_t>(suffix[0]) > 64) ? kAltBaseWord : kVarBaseWord;
     }
     if (MacroWord(w).Kind() == WordKind::NumericParam) {
-        if (!AllDigits(suffix)) FatalError("Error involving Var, Alt, or Key Macro number");
+        if (!AllDigits(suffix)) Fail("Error involving Var, Alt, or Key Macro number");
         unsigned number = static_cast<unsigned>(std::stoul(suffix));
         // The number is the value byte; a larger one would run into the class byte and
         // give a word of another class.
         if (MacroWord(w).Value() + number > 255)
-            FatalError("Var, Alt, or Key Macro number above 255: {" + std::string(token) + "}");
+            Fail("Var, Alt, or Key Macro number above 255: {" + std::string(token) + "}");
         return BuildParamWord(w, number);
     }
-    if (suffix.size() > 1) FatalError("Too many characters after Alt, Ctrl, or the like");
+    if (suffix.size() > 1) Fail("Too many characters after Alt, Ctrl, or the like");
     unsigned character = suffix.empty() ? 0 : UpperCp437(static_cast<std::uint8_t>(suffix[0]));
     return BuildParamWord(w, character);
 }

@@ -25,11 +25,12 @@ bool FollowLinks(std::string& path) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char buffer[PATH_MAX];
         ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-        if (n <= 0) return false;
+        if (n <= 0) return false;   // errno from readlink
         std::string link(buffer, static_cast<std::size_t>(n));
         if (link[0] != '/') link = DirectoryPart(path) + link;
         path = link;
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -107,7 +108,10 @@ SafeOutput::~SafeOutput() { Discard(); }
 
 bool SafeOutput::Create(const std::string& name) {
     Discard();
-    if (name.empty()) return false;
+    if (name.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::string path = ResolveName(name);
     // Such a name is written through the descriptor itself, at its offset and with its
     // flags: "/o/dev/stdout >> log" appends to the log, and the output of a redirected
@@ -135,7 +139,10 @@ bool SafeOutput::Create(const std::string& name) {
     bool replacing = false;
     if (::stat(path.c_str(), &st) == 0) {
         // A terminal, a pipe or a device was taken above, before the links were followed.
-        if (!S_ISREG(st.st_mode)) return false;
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
         if (::access(path.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
         replacing = true;

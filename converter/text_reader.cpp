@@ -137,14 +137,15 @@ bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
         if (length > 0 && data[length - 1] == '\r') --length;
         hadLineEnd = true;
     } else {
-        if (input_.MoreData()) FatalError(kLineTooLongMessage);
+        if (input_.MoreData()) FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_ + 1));
         length = unread;
         consumed = unread;
         hadLineEnd = false;
     }
-    if (length > kMaxLineLength) FatalError(kLineTooLongMessage);
+    if (length > kMaxLineLength) FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_ + 1));
     line.assign(reinterpret_cast<const char*>(data), length);
     input_.Advance(consumed);
+    ++lineNumber_;
     return true;
 }
 

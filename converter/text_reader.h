@@ -59,6 +59,8 @@ public:
     // when no line is left or a frame's bottom border has ended the macro.
     bool NextLine(std::string& line);
     const std::string& Description() const { return description_; }
+    // The number of the input line that NextLine handed out last (1 for the first).
+    std::size_t LineNumber() const { return lineNumber_; }
 
 private:
     bool TakeLine(std::string& line, bool& hadLineEnd);
@@ -74,6 +76,7 @@ private:
     Framing framing_ = Framing::Undecided;
     bool ended_ = false;
     std::string description_;
+    std::size_t lineNumber_ = 0;
 };
 
 }  // namespace converter

@@ -1,5 +1,7 @@
 #include "restamp/frelnick.h"
 
+#include <cerrno>
+
 #include "common/binary_file.h"
 #include "common/dos_names.h"
 #include "common/macro_file.h"
@@ -49,7 +51,7 @@ constexpr const char* kUsage[] = {
 std::optional<TargetStamp> LookUpTarget(const std::string& target) {
     std::string code = target.substr(0, 4);
     if (code.size() < 4) return std::nullopt;
-    std::string letters = UpperFileName(code.substr(0, 2));
+    std::string letters = UpperAsciiText(code.substr(0, 2));
     std::string digits = code.substr(2, 2);
     for (const TargetRow& row : kTargets) {
         if (letters != row.letters) continue;
@@ -85,8 +87,8 @@ int Run(const Args& args) {
     if (renaming && FindExisting(onDisk ? ReplaceExtension(*onDisk, stamp->extension) : newName))
         FatalError(newName + " already exists -- cannot create it");
 
-    auto file = onDisk ? OpenForUpdate(*onDisk) : std::nullopt;
-    if (!file) FatalError("Unable to find or open " + inFile);
+    auto file = OpenForUpdate(onDisk ? *onDisk : args[0]);
+    if (!file) FatalError("Unable to find or open " + inFile, errno);
 
     std::size_t got = 0;
     WpPrefix prefix = ReadPrefix(*file, got);
@@ -103,7 +105,7 @@ int Run(const Args& args) {
     if (renaming) {
         // The base name keeps its letter case on disk; only the extension is new.
         std::string target = ReplaceExtension(*onDisk, stamp->extension);
-        if (!RenameWithoutReplacing(*onDisk, target)) FatalError("File altered, but rename failed");
+        if (!RenameWithoutReplacing(*onDisk, target)) FatalError("File altered, but rename failed", errno);
     }
     return 0;
 }
