@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -12,6 +13,10 @@
 namespace quillkit {
 
 namespace {
+
+// The directory of the configuration file whose lines are being applied ("" while the
+// command line is read).
+std::string gConfigDirectory;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -66,6 +71,10 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
     if (name.empty() || !FileExists(name)) return;
+    struct ConfigDirectory {
+        explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
+        ~ConfigDirectory() { gConfigDirectory.clear(); }
+    } applying(DirectoryPart(*FindExisting(name)));
     for (std::string line : SplitLines(ReadConfigBytes(name))) {
         TrimTrailing(line, ' ');
         TrimLeading(line, ' ');
@@ -117,8 +126,13 @@ std::uint8_t ParseSpaceChar(const std::string& text) {
 }
 
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension, bool upperCase) {
-    std::string name = upperCase ? UpperFileName(value) : value;
-    return AddDefaultExtension(name, defaultExtension);
+    std::string name = AddDefaultExtension(upperCase ? UpperFileName(value) : value, defaultExtension);
+    // A configuration file beside the programs may name the files beside it by their
+    // bare names, so an installed copy works wherever the suite was put. A name found
+    // from the current directory still comes first, as it always did.
+    if (!gConfigDirectory.empty() && !name.empty() && !IsSeparator(name[0]) && !FindExisting(name))
+        if (auto beside = FindExisting(gConfigDirectory + name)) return *beside;
+    return name;
 }
 
 }  // namespace quillkit

@@ -64,7 +64,9 @@ void ApplyOption(const std::string& text, const OptionTable& table);
 std::uint8_t ParseSpaceChar(const std::string& text);
 
 // A file-name value: upper-cased (ASCII letters) when asked, and given the default
-// extension when its last component holds no period; an empty value stays empty.
+// extension when its last component holds no period; an empty value stays empty. In a
+// configuration file, a relative name that does not exist from the current directory
+// but does beside the configuration file names that file.
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension,
                           bool upperCase = false);
 
