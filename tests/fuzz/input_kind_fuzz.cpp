@@ -1,8 +1,6 @@
 // Any file as the converter's input under libFuzzer: the prefix decides what the file
 // is (or refuses it), and the reader of that kind then reads it to the end without
 // going past the data.
-#include <sstream>
-
 #include "common/macro_file.h"
 #include "converter/text_to_macro.h"
 #include "fuzz/fuzz_input.h"
@@ -11,12 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillkit;
     static fuzz::FuzzNames names;
-    std::ostringstream warnings;
-    SetStdOut(&warnings);
-    BinaryFile file = fuzz::FileHolding(data, size);
-    fuzz::NullSink sink;
-    OutputBuffer out(sink);
-    try {
+    return fuzz::ReadAsConverterInput(fuzz::FileHolding(data, size), [](BinaryFile& file, OutputBuffer& out) {
         ClassifiedInput kind = ClassifyInput(file, "IN");
         const converter::MacroStamp stamp{1, 1, 1};
         if (kind.kind == InputKind::Document) {
@@ -29,8 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (!body.NextChunk().empty()) {
             }
         }
-    } catch (const FatalStop&) {
-    }
-    SetStdOut(nullptr);
-    return 0;
+    });
 }
