@@ -95,8 +95,9 @@ std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
     int fd = ::open(path->c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int reason = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
         errno = reason;
         return std::nullopt;
