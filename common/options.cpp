@@ -24,9 +24,8 @@ bool NamesConfigFile(const std::string& parameter) {
     return parameter.size() >= 2 && UpperAscii(parameter[1]) == 'C';
 }
 
-// The lines of a configuration file: LF or CR LF ends a line, and a Ctrl-Z ends the
-// text as it does in files written under DOS. A byte-order mark that an editor put in
-// front of the first line is no part of it.
+}  // namespace
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
@@ -46,6 +45,8 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     if (!line.empty()) lines.push_back(line);
     return lines;
 }
+
+namespace {
 
 std::string ReadConfigBytes(const std::string& name) {
     errno = 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/tool_frame.h"
 
@@ -43,6 +45,12 @@ bool ReadOptions(const Args& args, const OptionTable& table, const std::string& 
 
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
+
+// The lines of a text file such as a configuration file: LF or CR LF ends a line, and a
+// Ctrl-Z ends the text as it does in files written under DOS. A byte-order mark that an
+// editor put in front of the first line is no part of it. A last line without its line
+// end counts; an empty one after the last line end does not.
+std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Applies every non-empty line of a configuration file (trailing, then leading spaces
 // removed) as an option. A file that does not exist (or is no regular file) is passed

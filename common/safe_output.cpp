@@ -25,7 +25,10 @@ bool FollowLinks(std::string& path) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char buffer[PATH_MAX];
         ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-        if (n <= 0) return false;   // errno from readlink
+        if (n <= 0) {
+            if (n == 0) errno = ENOENT;
+            return false;
+        }
         std::string link(buffer, static_cast<std::size_t>(n));
         if (link[0] != '/') link = DirectoryPart(path) + link;
         path = link;
@@ -108,6 +111,7 @@ SafeOutput::~SafeOutput() { Discard(); }
 
 bool SafeOutput::Create(const std::string& name) {
     Discard();
+    // A refusal leaves its reason in errno, for the tools that report it.
     if (name.empty()) {
         errno = ENOENT;
         return false;

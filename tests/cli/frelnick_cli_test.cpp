@@ -9,13 +9,7 @@
 namespace quillkit::testing {
 namespace {
 
-const char kBanner[] =
-    "FRELNIK Version 1.0a\n"
-    "         Copyright (C) 2026 The Quillkit Project\n"
-    "                          The Quillkit Project\n"
-    "                          12 Tilde Row\n"
-    "                          Inkwell, IN 46000\n"
-    "\n";
+const std::string kBanner = ToolBanner("FRELNIK Version 1.0a");
 
 const char kUsage[] =
     "Usage:\n"

@@ -73,6 +73,16 @@ std::string ProgramFile(const std::string& name) { return std::string(QUILLKIT_B
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+std::string ToolBanner(const std::string& versionLine) {
+    return versionLine +
+           "\n"
+           "         Copyright (C) 2026 The Quillkit Project\n"
+           "                          The Quillkit Project\n"
+           "                          12 Tilde Row\n"
+           "                          Inkwell, IN 46000\n"
+           "\n";
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options) {
     TempDir scratch;

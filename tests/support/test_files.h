@@ -56,4 +56,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 bool RunningAsRoot();
 
+// The banner a tool writes first: its version line, the notice and the maker's address.
+std::string ToolBanner(const std::string& versionLine);
+
 }  // namespace quillkit::testing

@@ -1,0 +1,5 @@
+#include "crusher/sporrald.h"
+
+int main(int argc, char** argv) {
+    return quillkit::RunToolFrame(argc, argv, [](const quillkit::Args& args) { return crusher::Run(args); });
+}
