@@ -81,18 +81,10 @@ void BinaryFile::Close() {
 
 namespace {
 
-// A failed open leaves in errno why: the system's own reason, ENOENT for an empty
-// name, EISDIR for a directory, and 0 for a FIFO or a device, which the system would
-// open but the tools do not read.
-std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
-    auto path = FindExisting(name);
-    if (!path) {
-        struct stat missing;
-        errno = ENOENT;
-        if (!name.empty()) ::lstat(ResolveName(name).c_str(), &missing);
-        return std::nullopt;
-    }
-    int fd = ::open(path->c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+// Keeps an open descriptor only when it is a regular file. A failure leaves in errno
+// why: the system's own reason, EISDIR for a directory, and 0 for a FIFO or a device,
+// which the system would open but the tools do not read.
+std::optional<BinaryFile> KeepRegular(int fd) {
     if (fd < 0) return std::nullopt;
     struct stat st;
     const bool stated = ::fstat(fd, &st) == 0;
@@ -102,14 +94,51 @@ std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
         errno = reason;
         return std::nullopt;
     }
-    // O_NONBLOCK only kept a FIFO from hanging the open; regular files ignore it.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK only kept a FIFO from hanging the open; reads and writes of a regular
+    // file ignore it, so it may stay set.
     return BinaryFile(fd);
+}
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
+
+std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
+    flags |= kOpenFlags;
+    if (name.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    // The exact name first; only when it does not exist is it looked for without case.
+    int fd = ::open(NativeSeparators(name).c_str(), flags);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const int reason = errno;
+        auto path = FindExisting(name);
+        if (!path) {
+            errno = reason;
+            return std::nullopt;
+        }
+        fd = ::open(path->c_str(), flags);
+    }
+    return KeepRegular(fd);
 }
 
 }  // namespace
 
 std::optional<BinaryFile> OpenForRead(const std::string& name) { return OpenRegular(name, O_RDONLY); }
+
+std::optional<DirectoryFile> OpenDirectory(const std::string& name) {
+    std::string path = name.empty() ? std::string(".") : ResolveName(name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return DirectoryFile(fd);
+}
+
+std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const std::string& entryName,
+                                        bool knownRegular) {
+    if (!directory.IsOpen() || entryName.empty()) return std::nullopt;
+    int fd = ::openat(directory.Descriptor(), entryName.c_str(), O_RDONLY | kOpenFlags);
+    if (knownRegular) return fd < 0 ? std::nullopt : std::optional<BinaryFile>(BinaryFile(fd));
+    return KeepRegular(fd);
+}
 
 std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
     int reason = 0;

@@ -37,6 +37,31 @@ private:
 // Opens an existing regular file for reading, found whatever its letter case. After a
 // failure errno tells why (0 for a name that is no regular file nor directory).
 std::optional<BinaryFile> OpenForRead(const std::string& name);
+
+// A directory held open while the files in it are read one after another, so that each
+// is opened by its name alone instead of walking the whole path again.
+// The descriptor is owned as a BinaryFile owns its own, but nothing is read from it.
+class DirectoryFile {
+public:
+    DirectoryFile() = default;
+    explicit DirectoryFile(int fd) : descriptor_(fd) {}
+
+    bool IsOpen() const { return descriptor_.IsOpen(); }
+    int Descriptor() const { return descriptor_.Descriptor(); }
+
+private:
+    BinaryFile descriptor_;
+};
+
+// Opens a directory, found whatever its letter case ("" is the current directory).
+std::optional<DirectoryFile> OpenDirectory(const std::string& name);
+// Opens the regular file of exactly that name in the directory for reading, as
+// OpenForRead does (a name as a directory listing gives it, so no case lookup).
+// knownRegular: the caller has just seen the entry as a regular file (a walk looked at
+// it), so it is not asked again; it is still opened without blocking, so an entry
+// replaced by a FIFO in between cannot hang the program.
+std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const std::string& entryName,
+                                        bool knownRegular = false);
 // As OpenForRead, with a shared lock that keeps writers out; tried up to 10 times.
 std::optional<BinaryFile> OpenForReadShared(const std::string& name);
 // Opens an existing regular file for reading and writing (files rewritten in place).

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <utility>
 
 namespace quillkit {
 
@@ -84,40 +85,63 @@ std::string Cp437ToUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The character that begins at text[i] and its length in bytes; nothing for bytes that
+// are not UTF-8.
+std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8At(std::string_view text, std::size_t i) {
+    auto b = static_cast<std::uint8_t>(text[i]);
+    char32_t ch;
+    std::size_t len;
+    if (b < 0x80) {
+        ch = b;
+        len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        ch = b & 0x1F;
+        len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        ch = b & 0x0F;
+        len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        ch = b & 0x07;
+        len = 4;
+    } else {
+        return std::nullopt;
+    }
+    if (i + len > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        auto cont = static_cast<std::uint8_t>(text[i + k]);
+        if ((cont & 0xC0) != 0x80) return std::nullopt;
+        ch = (ch << 6) | (cont & 0x3F);
+    }
+    return std::make_pair(ch, len);
+}
+
+}  // namespace
+
 std::optional<std::string> Utf8ToCp437(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        auto b = static_cast<std::uint8_t>(text[i]);
-        char32_t ch;
-        std::size_t len;
-        if (b < 0x80) {
-            ch = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            ch = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            ch = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            ch = b & 0x07;
-            len = 4;
-        } else {
-            return std::nullopt;
-        }
-        if (i + len > text.size()) return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cont = static_cast<std::uint8_t>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) return std::nullopt;
-            ch = (ch << 6) | (cont & 0x3F);
-        }
-        auto mapped = UnicodeToCp437(ch);
+        auto decoded = DecodeUtf8At(text, i);
+        if (!decoded) return std::nullopt;
+        auto mapped = UnicodeToCp437(decoded->first);
         if (!mapped) return std::nullopt;
         out += static_cast<char>(*mapped);
-        i += len;
+        i += decoded->second;
     }
     return out;
+}
+
+std::string FirstCharacterWithoutCp437(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto decoded = DecodeUtf8At(text, i);
+        if (!decoded) return std::string(text.substr(i, 1));
+        if (!UnicodeToCp437(decoded->first)) return std::string(text.substr(i, decoded->second));
+        i += decoded->second;
+    }
+    return std::string();
 }
 
 bool LocaleIsUtf8() {

@@ -23,6 +23,10 @@ std::string Cp437ToUtf8(std::string_view text);
 // without a code page 437 form.
 std::optional<std::string> Utf8ToCp437(std::string_view text);
 
+// The first character of a UTF-8 text that code page 437 lacks (its UTF-8 bytes), or
+// the first byte that is not UTF-8; empty when the whole text converts.
+std::string FirstCharacterWithoutCp437(std::string_view text);
+
 // Text typed on a command line for a macro: converted from UTF-8 when the locale's
 // character set is UTF-8, else taken as code page 437 bytes. Nothing when a character
 // has no code page 437 form.

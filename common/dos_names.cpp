@@ -142,7 +142,10 @@ std::string ResolveName(const std::string& name) {
 
 std::optional<std::string> FindExisting(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    std::string path = ResolveName(name);
+    // The exact name is the common case: one look at the disk.
+    std::string native = NativeSeparators(name);
+    if (EntryExists(native)) return native;
+    std::string path = ResolveName(native);
     if (!EntryExists(path)) return std::nullopt;
     return path;
 }

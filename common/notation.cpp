@@ -107,8 +107,6 @@ std::string NotationEncoder::Placed(const std::string& message) const {
     return inputLine_ == 0 ? message : AtLine(message, inputLine_);
 }
 
-void NotationEncoder::Fail(const std::string& message) const { FatalError(Placed(message)); }
-
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
     if (InBlockComment()) return;
     std::string token;
@@ -169,32 +167,53 @@ bool NotationEncoder::ApplyBlockCommentMarker(std::string_view token) {
     return true;
 }
 
-std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token) const {
+std::optional<std::uint16_t> LookUpBraceName(std::string_view token, const NameLookup& names,
+                                             const BraceNameRules& rules) {
     std::string name = CutTo(token, kMaxBraceName);
-    if (std::optional<std::uint16_t> word = names_->WordOf(name)) return word;
+    if (std::optional<std::uint16_t> word = names.WordOf(name)) return word;
     std::optional<NameSuffixSplit> split = SplitNameSuffix(name);
     if (!split) return std::nullopt;
-    std::optional<std::uint16_t> base = names_->WordOf(split->prefix);
+    std::optional<std::uint16_t> base = names.WordOf(split->prefix);
     if (!base) return std::nullopt;
     std::uint16_t w = *base;
     const std::string& suffix = split->suffix;
     // Tables of product type 2 name Var and Alt alike: the suffix says which is meant.
-    if (names_->ProductType() == kTableProductType2 && (w == kVarBaseWord || w == kAltBaseWord)) {
+    if (names.ProductType() == kTableProductType2 && (w == kVarBaseWord || w == kAltBaseWord)) {
         if (suffix.size() > 1) return std::nullopt;
         w = (!suffix.empty() && static_cast<std::uint8_t>(suffix[0]) > 64) ? kAltBaseWord : kVarBaseWord;
     }
     if (MacroWord(w).Kind() == WordKind::NumericParam) {
-        if (!AllDigits(suffix)) Fail("Error involving Var, Alt, or Key Macro number");
-        unsigned number = static_cast<unsigned>(std::stoul(suffix));
+        std::string digits = suffix;
+        if (rules.numberFromTrailingDigits) {
+            std::size_t first = digits.size();
+            while (first > 0 && digits[first - 1] >= '0' && digits[first - 1] <= '9') --first;
+            digits.erase(0, first);
+        }
+        if (!AllDigits(digits)) FatalError(rules.numberError);
+        unsigned number = static_cast<unsigned>(std::stoul(digits));
         // The number is the value byte; a larger one would run into the class byte and
         // give a word of another class.
         if (MacroWord(w).Value() + number > 255)
-            Fail("Var, Alt, or Key Macro number above 255: {" + std::string(token) + "}");
+            FatalError("Var, Alt, or Key Macro number above 255: {" + std::string(token) + "}");
         return BuildParamWord(w, number);
     }
-    if (suffix.size() > 1) Fail("Too many characters after Alt, Ctrl, or the like");
+    if (suffix.size() > 1) FatalError("Too many characters after Alt, Ctrl, or the like");
     unsigned character = suffix.empty() ? 0 : UpperCp437(static_cast<std::uint8_t>(suffix[0]));
     return BuildParamWord(w, character);
+}
+
+std::string UnrecognisedWarning(std::string_view token) {
+    return "Warning: {" + std::string(token) + "} not recognized. Treating as text";
+}
+
+std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token) const {
+    try {
+        return LookUpBraceName(token, *names_);
+    } catch (FatalStop& stop) {
+        // An error about the token names the input line it stands in.
+        stop.message = Placed(stop.message);
+        throw;
+    }
 }
 
 void NotationEncoder::WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words) {
@@ -205,7 +224,7 @@ void NotationEncoder::WriteRecognised(std::string_view token, std::uint16_t word
 }
 
 void NotationEncoder::WarnUnrecognised(std::string_view token) {
-    Warn("Warning: {" + std::string(token) + "} not recognized. Treating as text");
+    Warn(UnrecognisedWarning(token));
 }
 
 void NotationEncoder::EncodeBrace(std::string_view token, std::vector<std::uint16_t>& words) {

@@ -68,6 +68,27 @@ struct NameSuffixSplit {
 };
 std::optional<NameSuffixSplit> SplitNameSuffix(std::string_view name);
 
+// ---- Brace names ----
+
+// How a name in braces with a suffix ({VAR 1}, {ALT a}) becomes a word. The converter
+// reads the number after Var or Key Macro from a suffix of digits only; the finder takes
+// the digits at the end of the suffix and words its refusal in its own way.
+struct BraceNameRules {
+    bool numberFromTrailingDigits = false;
+    const char* numberError = "Error involving Var, Alt, or Key Macro number";
+};
+
+// The word of a name: the whole name (its first 16 characters), else its prefix and
+// suffix. Nothing when unrecognised. A bad number after Var or Key Macro (rules say
+// which), a number above 255, or more than one character after Alt and the like, ends
+// the run. Tables of product type 2 name Var and Alt alike: the suffix character says
+// which of the two classes is meant.
+std::optional<std::uint16_t> LookUpBraceName(std::string_view token, const NameLookup& names,
+                                             const BraceNameRules& rules = {});
+
+// "Warning: {" + token + "} not recognized. Treating as text".
+std::string UnrecognisedWarning(std::string_view token);
+
 // ---- Encoding ----
 
 // What carries from one token to the next during one run of the encoder.
@@ -138,7 +159,6 @@ private:
     void Warn(const std::string& line);
     // The message with the input line under it, when one is known.
     std::string Placed(const std::string& message) const;
-    [[noreturn]] void Fail(const std::string& message) const;
 
     const NameLookup* names_;
     NotationSettings settings_;

@@ -57,14 +57,18 @@ std::string ReadConfigBytes(const std::string& name) {
 
 }  // namespace
 
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
+    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
+    if (!IsSeparator(directory.back())) directory += '/';
+    return ResolveName(directory + fileName);
+}
+
 void OptionError(const std::string& text) { FatalError("Error in command line or CFG file: " + text); }
 
 void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
 
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
-    std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
-    if (!IsSeparator(directory.back())) directory += '/';
-    std::string name = ResolveName(directory + table.configFileName);
+    std::string name = ProgramConfigFile(table.configFileName, configDirectory);
     for (const std::string& parameter : args)
         if (NamesConfigFile(parameter)) name = parameter.substr(2);
     return name;
@@ -127,12 +131,14 @@ std::uint8_t ParseSpaceChar(const std::string& text) {
 }
 
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension, bool upperCase) {
-    std::string name = AddDefaultExtension(upperCase ? UpperFileName(value) : value, defaultExtension);
-    // A configuration file beside the programs may name the files beside it by their
-    // bare names, so an installed copy works wherever the suite was put. A name found
-    // from the current directory still comes first, as it always did.
-    if (!gConfigDirectory.empty() && !name.empty() && !IsSeparator(name[0]) && !FindExisting(name))
-        if (auto beside = FindExisting(gConfigDirectory + name)) return *beside;
+    return NameFromConfig(AddDefaultExtension(upperCase ? UpperFileName(value) : value, defaultExtension),
+                          gConfigDirectory);
+}
+
+std::string NameFromConfig(const std::string& name, const std::string& configDirectory) {
+    // A name found from the current directory still comes first, as it always did.
+    if (!configDirectory.empty() && !name.empty() && !IsSeparator(name[0]) && !FindExisting(name))
+        if (auto beside = FindExisting(configDirectory + name)) return *beside;
     return name;
 }
 

@@ -43,6 +43,10 @@ struct OptionTable {
 // file instead, as typed; the last one wins.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
+// A configuration file of the given name in the directory (empty: the program's own
+// directory), found whatever its letter case.
+std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory = "");
+
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
@@ -77,6 +81,12 @@ std::uint8_t ParseSpaceChar(const std::string& text);
 // but does beside the configuration file names that file.
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension,
                           bool upperCase = false);
+
+// A name read from a configuration file in configDirectory: when it is relative and does
+// not exist from the current directory but does beside the configuration file, the path
+// beside it; otherwise the name. So a configuration file installed beside the programs
+// names the files beside it by their bare names.
+std::string NameFromConfig(const std::string& name, const std::string& configDirectory);
 
 // Ends the run with "No " + what + " Name specified".
 [[noreturn]] void RequireName(const std::string& what);

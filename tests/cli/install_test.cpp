@@ -105,6 +105,13 @@ TEST_F(InstalledSuite, InstalledProgramsWorkFromAnotherDirectoryWithoutNamingThe
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(work.Read("m2.txt").find("{Home}x"), std::string::npos);
 
+    if (IsFile(ProgramFile("glimmar"))) {
+        // Names in braces need the table that the installed Glimmar.Cfg names.
+        ProgramResult found = RunProgram(Installed("bin/glimmar"), {"{Home}x", "*.wpm"}, here);
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_NE(found.out.find("/m.wpm"), std::string::npos) << found.out << found.err;
+    }
+
     ProgramResult assigned = RunProgram(Installed("bin/quellim"), {"m.wpm", "-0v"}, here);
     EXPECT_EQ(assigned.status, 1);   // the macro holds no {ASSIGN}0~ statement
     EXPECT_NE(assigned.out.find("No {ASSIGN}0~ statement in m.wpm"), std::string::npos);

@@ -24,6 +24,12 @@ TEST(CodePage, TypedTextBecomesCodePage437) {
     EXPECT_EQ(Cp437ToUnicode(0xFA), U'\u00B7');
 }
 
+TEST(CodePage, TheFirstCharacterWithoutAFormIsNamed) {
+    EXPECT_EQ(FirstCharacterWithoutCp437("caf\xc3\xa9 \xe2\x82\xac and \xe2\x98\x83"), "\xe2\x82\xac");
+    EXPECT_EQ(FirstCharacterWithoutCp437("ok \xff x"), "\xff");   // not UTF-8: the byte
+    EXPECT_EQ(FirstCharacterWithoutCp437("caf\xc3\xa9"), "");
+}
+
 TEST(CodePage, UpperCasingUsesTheCodePagePairs) {
     EXPECT_EQ(UpperCp437(std::string("abz\x81\x82\x84\x86\x87\x91\x94\xa4\xa0")),
               std::string("ABZ\x9a\x90\x8e\x8f\x80\x92\x99\xa5\xa0"));

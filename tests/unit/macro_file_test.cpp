@@ -160,5 +160,26 @@ TEST(BinaryFileTest, OnlyRegularFilesOpenAndReadOnlyFilesOpenForReading) {
     EXPECT_FALSE(OpenForRead(dir / "missing").has_value());
 }
 
+TEST(BinaryFileTest, FilesOfAnOpenDirectoryOpenByTheirNames) {
+    TempDir dir;
+    mkdir((dir / "Macros").c_str(), 0755);
+    mkdir((dir / "Macros/sub").c_str(), 0755);
+    dir.Write("Macros/a.wpm", "abc");
+    mkfifo((dir / "Macros/fifo").c_str(), 0644);
+    auto macros = OpenDirectory(dir / "MACROS\\");
+    ASSERT_TRUE(macros.has_value());
+    auto file = OpenForReadIn(*macros, "a.wpm");
+    ASSERT_TRUE(file.has_value());
+    char bytes[4] = {};
+    EXPECT_EQ(file->Read(bytes, sizeof bytes), 3u);
+    EXPECT_FALSE(OpenForReadIn(*macros, "A.WPM").has_value());   // the exact name only
+    EXPECT_FALSE(OpenForReadIn(*macros, "sub").has_value());
+    EXPECT_FALSE(OpenForReadIn(*macros, "fifo").has_value());    // and does not hang
+    // Taken as regular on the caller's word, a FIFO still opens without hanging.
+    EXPECT_TRUE(OpenForReadIn(*macros, "fifo", true).has_value());
+    EXPECT_FALSE(OpenDirectory(dir / "Macros/a.wpm").has_value());
+    EXPECT_FALSE(OpenDirectory(dir / "nowhere").has_value());
+}
+
 }  // namespace
 }  // namespace quillkit

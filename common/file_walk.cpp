@@ -1,0 +1,173 @@
+#include "common/file_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "common/dos_names.h"
+
+namespace quillkit {
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// "*" and "?" over the whole name, letters compared without case. The star is
+// backtracked one character at a time from the last star seen, which is enough for
+// patterns without character classes.
+bool MatchesGlob(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starAt = std::string::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::uint8_t DirectoryError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return kWalkPathNotFound;
+        default:
+            return kWalkAccessDenied;
+    }
+}
+
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
+enum class EntryCheck { kMatch, kPassOver, kDenied };
+
+// Looks at one entry (links followed) and fills its match record; entries of other
+// kinds than regular files and directories, and those the mask leaves out, are
+// passed over. The entry is looked at relative to its open directory when there is one.
+EntryCheck CheckEntry(int directoryFd, const std::string& path, const std::string& name, std::uint8_t mask,
+                      FileMatch& match) {
+    struct stat st;
+    int looked = directoryFd >= 0 ? fstatat(directoryFd, name.c_str(), &st, 0) : stat(path.c_str(), &st);
+    if (looked != 0) return errno == EACCES ? EntryCheck::kDenied : EntryCheck::kPassOver;
+    std::uint8_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attributes |= kAttrDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attributes |= kAttrArchive;
+    } else {
+        return EntryCheck::kPassOver;
+    }
+    if (name[0] == '.') attributes |= kAttrHidden;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    if ((attributes & kAttrDirectory) && !(mask & kAttrDirectory)) return EntryCheck::kPassOver;
+    if ((attributes & kAttrHidden) && !(mask & kAttrHidden)) return EntryCheck::kPassOver;
+    match.name = name;
+    match.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    match.modified = static_cast<std::int64_t>(st.st_mtime);
+    match.attributes = attributes;
+    return EntryCheck::kMatch;
+}
+
+// An open directory, closed when it goes.
+struct OpenDirectory {
+    DIR* dir = nullptr;
+    ~OpenDirectory() {
+        if (dir) closedir(dir);
+    }
+    int Fd() const { return dir ? dirfd(dir) : -1; }
+};
+
+// The names in a directory (without "." and "..") that the test accepts, in byte order.
+std::uint8_t ListDirectory(OpenDirectory& open, const std::string& directory,
+                           const std::function<bool(const std::string&)>& accept,
+                           std::vector<std::string>& names) {
+    open.dir = opendir(directory.c_str());
+    if (!open.dir) return DirectoryError(errno);
+    while (dirent* entry = readdir(open.dir)) {
+        std::string name = entry->d_name;
+        if (!IsDotEntry(name) && accept(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+}  // namespace
+
+bool HasWildcards(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+bool MatchesWildcard(const std::string& pattern, const std::string& name) {
+    if (MatchesGlob(pattern, name)) return true;
+    // "NAME.*" also takes the name without an extension.
+    return pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+           name.find('.') == std::string::npos &&
+           MatchesGlob(pattern.substr(0, pattern.size() - 2), name);
+}
+
+std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeMask,
+                       const WalkProcedure& procedure) {
+    const std::string directoryPart = DirectoryPart(specification);
+    const std::string pattern = BaseName(specification);
+
+    std::string directory = directoryPart.empty() ? std::string("./") : ResolveName(directoryPart);
+    if (directory.back() != '/') directory += '/';
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0) return DirectoryError(errno);
+    if (!S_ISDIR(st.st_mode)) return kWalkPathNotFound;
+
+    const bool wildcards = HasWildcards(pattern);
+    OpenDirectory open;
+    std::vector<std::string> names;
+    if (!wildcards) {
+        if (pattern.empty() || IsDotEntry(pattern)) return kWalkFileNotFound;
+        // The exact name wins; else the first name equal without case, in byte order.
+        if (lstat((directory + pattern).c_str(), &st) == 0) {
+            names.push_back(pattern);
+        } else {
+            std::uint8_t error = ListDirectory(
+                open, directory, [&](const std::string& name) { return SameNameIgnoringCase(name, pattern); },
+                names);
+            if (error != 0) return error;
+            if (names.size() > 1) names.resize(1);
+        }
+    } else {
+        std::uint8_t error = ListDirectory(
+            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names);
+        if (error != 0) return error;
+    }
+
+    std::vector<FileMatch> matches;
+    for (const std::string& name : names) {
+        FileMatch match;
+        switch (CheckEntry(open.Fd(), directory + name, name, attributeMask, match)) {
+            case EntryCheck::kMatch:
+                matches.push_back(std::move(match));
+                break;
+            case EntryCheck::kDenied:
+                return kWalkAccessDenied;
+            case EntryCheck::kPassOver:
+                break;
+        }
+    }
+    if (matches.empty()) return wildcards ? kWalkNoMoreFiles : kWalkFileNotFound;
+    for (const FileMatch& match : matches) procedure(match, directoryPart);
+    return 0;
+}
+
+}  // namespace quillkit

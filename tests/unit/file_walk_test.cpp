@@ -1,0 +1,184 @@
+#include "common/file_walk.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace quillkit {
+namespace {
+
+using testing::TempDir;
+
+struct Walk {
+    std::uint8_t result = 0;
+    std::vector<std::string> names;       // in the order visited
+    std::vector<std::string> parts;       // the directory part handed with each
+};
+
+Walk WalkIn(const std::string& directory, const std::string& specification, std::uint8_t mask) {
+    Walk walk;
+    // The pattern is relative to the directory, as a user in it would type it.
+    std::string cwd(4096, '\0');
+    EXPECT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
+    EXPECT_EQ(chdir(directory.c_str()), 0);
+    walk.result = WalkFiles(specification, mask, [&](const FileMatch& m, const std::string& part) {
+        walk.names.push_back(m.name);
+        walk.parts.push_back(part);
+    });
+    EXPECT_EQ(chdir(cwd.c_str()), 0);
+    return walk;
+}
+
+// A listing used by every case below: files in several letter cases, names without a
+// period, a hidden file, directories (one hidden), a FIFO and a nested directory.
+void MakeListing(const TempDir& dir) {
+    for (const char* name : {"a.wpm", "B.WPM", "c.Wpm", "notes", "read.me", "x.wpm.bak",
+                             ".hidden.wpm", "Macros/Sub.wpm", "Macros/other.txt"}) {
+        if (std::string(name).find('/') != std::string::npos) mkdir((dir / "Macros").c_str(), 0755);
+        dir.Write(name, "x");
+    }
+    mkdir((dir / "dir.wpm").c_str(), 0755);
+    mkdir((dir / ".git").c_str(), 0755);
+    mkfifo((dir / "pipe.wpm").c_str(), 0644);
+}
+
+struct WalkCase {
+    const char* specification;
+    std::uint8_t mask;
+    std::uint8_t result;
+    std::vector<std::string> names;
+    const char* part;  // the directory part handed to every call
+};
+
+TEST(FileWalk, PatternsAgainstADirectoryListing) {
+    TempDir dir;
+    MakeListing(dir);
+    const std::uint8_t all = 0x3F;
+    const WalkCase kCases[] = {
+        // Without case, in byte order, FIFOs never; directories and hidden names by mask.
+        {"*.wpm", 0, 0, {"B.WPM", "a.wpm", "c.Wpm"}, ""},
+        {"*.WPM", 0x10, 0, {"B.WPM", "a.wpm", "c.Wpm", "dir.wpm"}, ""},
+        {"*.wpm", 0x02, 0, {".hidden.wpm", "B.WPM", "a.wpm", "c.Wpm"}, ""},
+        {"*.*", 0, 0, {"B.WPM", "a.wpm", "c.Wpm", "notes", "read.me", "x.wpm.bak"}, ""},
+        {"*", 0, 0, {"B.WPM", "a.wpm", "c.Wpm", "notes", "read.me", "x.wpm.bak"}, ""},
+        {"*.*", all, 0,
+         {".git", ".hidden.wpm", "B.WPM", "Macros", "a.wpm", "c.Wpm", "dir.wpm", "notes", "read.me",
+          "x.wpm.bak"},
+         ""},
+        {"NOTES.*", 0, 0, {"notes"}, ""},
+        {"?.wpm", 0, 0, {"B.WPM", "a.wpm", "c.Wpm"}, ""},
+        {"??.wpm", 0, 18, {}, ""},
+        {"*.wpm*", 0, 0, {"B.WPM", "a.wpm", "c.Wpm", "x.wpm.bak"}, ""},
+        {"*e*", 0, 0, {"notes", "read.me"}, ""},
+        {"*.doc", all, 18, {}, ""},
+        // A plain name: found whatever its case, once.
+        {"a.wpm", 0, 0, {"a.wpm"}, ""},
+        {"A.WPM", 0, 0, {"a.wpm"}, ""},
+        {"missing.wpm", all, 2, {}, ""},
+        {"pipe.wpm", all, 2, {}, ""},
+        {"dir.wpm", 0, 2, {}, ""},
+        {"dir.wpm", 0x10, 0, {"dir.wpm"}, ""},
+        {".hidden.wpm", 0, 2, {}, ""},
+        {"..", all, 2, {}, ""},
+        // A directory part: as written, either separator, found without case.
+        {"Macros/*.wpm", 0, 0, {"Sub.wpm"}, "Macros/"},
+        {"MACROS\\*.*", 0, 0, {"Sub.wpm", "other.txt"}, "MACROS\\"},
+        {"./macros/SUB.WPM", 0, 0, {"Sub.wpm"}, "./macros/"},
+        {"Macros/*.doc", 0, 18, {}, "Macros/"},
+        {"nowhere/*.wpm", all, 3, {}, ""},
+        {"a.wpm/*.wpm", all, 3, {}, ""},
+        {"Macros/", all, 2, {}, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.specification);
+        Walk walk = WalkIn(dir.Path(), c.specification, c.mask);
+        EXPECT_EQ(walk.result, c.result);
+        EXPECT_EQ(walk.names, c.names);
+        for (const auto& part : walk.parts) EXPECT_EQ(part, c.part);
+    }
+}
+
+TEST(FileWalk, AnAbsoluteDirectoryPartIsHandedOnAsWritten) {
+    TempDir dir;
+    MakeListing(dir);
+    std::vector<std::string> full;
+    EXPECT_EQ(WalkFiles(dir / "macros/*.WPM", 0,
+                        [&](const FileMatch& m, const std::string& part) { full.push_back(part + m.name); }),
+              0);
+    EXPECT_EQ(full, std::vector<std::string>{dir / "macros/Sub.wpm"});
+}
+
+TEST(FileWalk, TheMatchRecordCarriesSizeTimeAndAttributes) {
+    TempDir dir;
+    dir.Write("a.wpm", std::string(1234, 'x'));
+    dir.Write(".b.wpm", "xy");
+    mkdir((dir / "sub").c_str(), 0755);
+    chmod((dir / "a.wpm").c_str(), 0444);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "a.wpm").c_str(), &st), 0);
+    std::vector<FileMatch> seen;
+    EXPECT_EQ(WalkFiles(dir / "*", 0x3F, [&](const FileMatch& m, const std::string&) { seen.push_back(m); }), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].name, ".b.wpm");
+    EXPECT_EQ(seen[0].attributes, kAttrHidden | kAttrArchive);
+    EXPECT_EQ(seen[1].name, "a.wpm");
+    EXPECT_EQ(seen[1].size, 1234u);
+    EXPECT_EQ(seen[1].modified, static_cast<std::int64_t>(st.st_mtime));
+    EXPECT_EQ(seen[1].attributes, kAttrReadOnly | kAttrArchive);
+    EXPECT_EQ(seen[2].attributes, kAttrDirectory);
+}
+
+// A directory the walking user may not read answers 5; run in a child process as an
+// unprivileged user when the tests run as root, since root reads every directory.
+TEST(FileWalk, ADirectoryThatMayNotBeReadAnswersAccessDenied) {
+    TempDir dir;
+    mkdir((dir / "locked").c_str(), 0755);
+    dir.Write("locked/a.wpm", "x");
+    chmod((dir / "locked").c_str(), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
+        std::uint8_t wildcard = WalkFiles(dir / "locked/*.wpm", 0x3F, [](const FileMatch&, const std::string&) {});
+        std::uint8_t plain = WalkFiles(dir / "locked/a.wpm", 0x3F, [](const FileMatch&, const std::string&) {});
+        _exit(wildcard == 5 && plain == 5 ? 0 : 100 + wildcard);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod((dir / "locked").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+struct WildcardCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+TEST(FileWalk, WildcardMatching) {
+    const WildcardCase kCases[] = {
+        {"*.*", "README", true},     {"*.*", ".profile", true},   {"*.*", "a.b.c", true},
+        {"A*.WPM", "abc.wpm", true}, {"a*c", "abxc", true},       {"a*c", "abxcd", false},
+        {"*a*a", "banana", true},    {"*a*a", "banan", false},    {"?", "", false},
+        {"?x", "xx", true},          {"MAC.*", "mac", true},      {"MAC.*", "macro", false},
+        {"m?c.*", "MxC", true},      {"", "", true},              {"*", "", true},
+        {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},                 {"\xc3\xa9", "\xc3\x89", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+        EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches);
+    }
+}
+
+}  // namespace
+}  // namespace quillkit
