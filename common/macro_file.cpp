@@ -14,34 +14,48 @@ WpPrefix ReadPrefix(BinaryFile& file, std::size_t& bytesRead) {
 }
 
 std::string ReadDescription(BinaryFile& file) {
+    std::optional<DescriptionPacket> packet = ReadDescriptionPacket(file);
+    if (!packet) FatalError("Error reading MacroFile");
+    return packet->text;
+}
+
+std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file) {
     // The index block follows the prefix; a file too short for either cannot hold it.
     std::uint8_t index[kIndexBlockSize];
     file.Seek(kWpPrefixSize);
-    if (file.Read(index, sizeof index) < sizeof index) FatalError("Error reading MacroFile");
-    std::uint32_t length = ReadLe32(index + 12);
+    if (file.Read(index, sizeof index) < sizeof index) return std::nullopt;
+    DescriptionPacket packet;
+    packet.length = ReadLe32(index + 12);
     std::uint32_t offset = ReadLe32(index + 16);
-    if (length < 2) return std::string();
-    std::size_t wanted = std::min<std::size_t>(length - 1, kDescriptionCapacity);
-    std::string description(wanted, '\0');
+    if (packet.length < 2) return packet;
+    std::size_t wanted = std::min<std::size_t>(packet.length - 1, kDescriptionCapacity);
+    packet.text.assign(wanted, '\0');
     file.Seek(offset);
-    description.resize(file.Read(description.data(), wanted));
-    return description;
+    packet.text.resize(file.Read(packet.text.data(), wanted));
+    return packet;
 }
 
-MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset) : file_(file) {
-    file_.Seek(bodyOffset);
+MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes)
+    : file_(file), bytes_(chunkBytes < 2 ? 2 : chunkBytes & ~std::size_t{1}), nextOffset_(bodyOffset) {}
+
+bool MacroBodyReader::ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words,
+                                  std::uint64_t& bytesRead) {
+    if (offset != filePosition_) file_.Seek(offset);
+    std::size_t got = file_.Read(bytes_.data(), bytes_.size());
+    filePosition_ = offset + got;
+    bytesRead = got;
+    words.resize(got / 2);
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = ReadLe16(bytes_.data() + 2 * i);
+    return got < bytes_.size();
 }
 
 const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
     chunk_.clear();
     at_ = 0;
     if (ended_) return chunk_;
-    std::uint8_t bytes[kBodyChunkBytes];
-    std::size_t got = file_.Read(bytes, sizeof bytes);
-    if (got < sizeof bytes) ended_ = true;
-    std::size_t words = got / 2;
-    chunk_.reserve(words);
-    for (std::size_t i = 0; i < words; ++i) chunk_.push_back(ReadLe16(bytes + 2 * i));
+    std::uint64_t got = 0;
+    ended_ = ReadChunkAt(nextOffset_, chunk_, got);
+    nextOffset_ += got;
     if (first_ && !chunk_.empty()) {
         first_ = false;
         if (chunk_.front() == kBodyLeadWord) chunk_.erase(chunk_.begin());
@@ -51,10 +65,32 @@ const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
     return chunk_;
 }
 
-bool MacroBodyReader::Next(std::uint16_t& word) {
-    if (at_ >= chunk_.size()) {
-        NextChunk();
-        if (chunk_.empty()) return false;
+MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader) : reader_(reader), at_(reader.at_) {
+    // Before the first word is taken, the first chunk (with its lead word dropped) is
+    // the one to look into.
+    if (reader_.first_ && reader_.chunk_.empty()) {
+        reader_.NextChunk();
+        at_ = 0;
+    }
+}
+
+bool MacroBodyReader::Ahead::Next(std::uint16_t& word) {
+    if (!beyond_) {
+        if (at_ < reader_.chunk_.size()) {
+            word = reader_.chunk_[at_++];
+            return true;
+        }
+        beyond_ = true;
+        ended_ = reader_.ended_;
+        offset_ = reader_.nextOffset_;
+        at_ = 0;
+    }
+    while (at_ >= chunk_.size()) {
+        if (ended_) return false;
+        std::uint64_t got = 0;
+        ended_ = reader_.ReadChunkAt(offset_, chunk_, got);
+        offset_ += got;
+        at_ = 0;
     }
     word = chunk_[at_++];
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,63 @@ WpPrefix ReadPrefix(BinaryFile& file, std::size_t& bytesRead);
 // far as the file holds them). An index block cut short: "Error reading MacroFile".
 std::string ReadDescription(BinaryFile& file);
 
+// The description packet as the index block gives it: its length field (the characters
+// and the NUL) and the description read from it. Nothing when the index block is cut
+// short, so that each tool can report that in its own words.
+struct DescriptionPacket {
+    std::uint32_t length = 0;
+    std::string text;
+};
+std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file);
+
 // Reads a body in chunks of 2000 bytes from bodyOffset to the end of the file. An odd
 // last byte is ignored; a first word 0x0002 is skipped; zero words do not end it.
 class MacroBodyReader {
 public:
-    MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset);
+    // chunkBytes (even) sets the size of the chunks; a listing of a long body reads it
+    // in larger ones than the converter's 2000 bytes.
+    MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes = kBodyChunkBytes);
     // The next chunk of words (empty at the end of the body).
     const std::vector<std::uint16_t>& NextChunk();
-    bool Next(std::uint16_t& word);
+    bool Next(std::uint16_t& word) {
+        if (at_ >= chunk_.size()) {
+            NextChunk();
+            if (chunk_.empty()) return false;
+        }
+        word = chunk_[at_++];
+        return true;
+    }
+
+    // Reads the words after the last one taken without taking them: the rest of the
+    // current chunk, then on from the file in chunks of its own, so a look-ahead sees
+    // across refills in bounded memory. Taking words afterwards goes on where it left off.
+    class Ahead {
+    public:
+        explicit Ahead(MacroBodyReader& reader);
+        bool Next(std::uint16_t& word);
+
+    private:
+        MacroBodyReader& reader_;
+        std::size_t at_;                      // in the reader's chunk, then in chunk_
+        bool beyond_ = false;                 // reading chunks of its own
+        std::vector<std::uint16_t> chunk_;
+        std::uint64_t offset_ = 0;            // where the next chunk of its own begins
+        bool ended_ = false;
+    };
 
 private:
+    // Reads the chunk at offset into words (an odd last byte ignored); true when the
+    // read was short, so that it was the last chunk.
+    bool ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words, std::uint64_t& bytesRead);
+
     BinaryFile& file_;
+    std::vector<std::uint8_t> bytes_;   // one chunk as read
     std::vector<std::uint16_t> chunk_;
     std::size_t at_ = 0;
     bool first_ = true;
     bool ended_ = false;
+    std::uint64_t nextOffset_ = 0;      // where the next chunk begins
+    std::uint64_t filePosition_ = ~std::uint64_t{0};   // where the file stands, when known
 };
 
 // Every word of a body, read through MacroBodyReader (small inputs and tests).

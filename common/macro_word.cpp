@@ -48,8 +48,12 @@ std::size_t SkipLayoutAndComments(const std::vector<std::uint16_t>& body, std::s
 }
 
 bool TildeFollows(const std::vector<std::uint16_t>& body, std::size_t from) {
-    std::size_t i = SkipLayoutAndComments(body, from);
-    return i < body.size() && body[i] == kTildeWord;
+    std::size_t i = from;
+    return TildeFollowsWords([&body, &i](std::uint16_t& w) {
+        if (i >= body.size()) return false;
+        w = body[i++];
+        return true;
+    });
 }
 
 void TerminateBody(std::vector<std::uint16_t>& body) {

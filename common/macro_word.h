@@ -137,6 +137,21 @@ std::size_t SkipLayoutAndComments(const std::vector<std::uint16_t>& body, std::s
 // a case list ends where a tilde follows the tilde of a label.
 bool TildeFollows(const std::vector<std::uint16_t>& body, std::size_t from);
 
+// The same look-ahead over a stream of words (next(word) yields the next word and
+// returns false at the end of the body): tabs and line ends are passed over, and so is
+// each comment up to and including its closing tilde. A body that ends before a
+// deciding word gives false.
+template <typename NextWord>
+bool TildeFollowsWords(NextWord&& next) {
+    std::uint16_t w = 0;
+    while (next(w)) {
+        if (IsLayoutWord(w)) continue;
+        if (w != kCommentWord) return w == kTildeWord;
+        if (!SkipCommentWords(next)) return false;
+    }
+    return false;
+}
+
 // Ends a body the suite writes: a zero word is appended unless the last two bytes
 // written are both zero already.
 void TerminateBody(std::vector<std::uint16_t>& body);

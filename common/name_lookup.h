@@ -17,6 +17,9 @@ public:
     // below its list's count (and not 0 in the lists 0x81 and 0x82); for a word of a
     // class 0xF8..0xFF, the class name unless it is still "Unknown"; else nothing.
     virtual std::optional<std::string> NameOf(std::uint16_t word) const = 0;
+    // The name of a key or command word by its index alone: as NameOf, but value 0 of
+    // the lists 0x81 and 0x82 is named like any other value below the list's count.
+    virtual std::optional<std::string> ListName(std::uint16_t word) const { return NameOf(word); }
     // The word of a name, compared without regard to letter case; the first name
     // loaded wins; nothing when the table does not hold the name.
     virtual std::optional<std::uint16_t> WordOf(std::string_view name) const = 0;

@@ -115,7 +115,7 @@ public:
     // The name stored for a list word (classes 0x80, 0x81, 0x82, 0xFC) whose value is
     // below the list's count, value 0 of 0x81 and 0x82 included; nothing for a slot the
     // file left unfilled or a value beyond the count.
-    std::optional<std::string> ListName(std::uint16_t word) const;
+    std::optional<std::string> ListName(std::uint16_t word) const override;
     // The number of names in the list of class 0x80, 0x81, 0x82 or 0xFC (0 otherwise).
     std::uint16_t ListCount(std::uint8_t listClass) const;
     // The name of a class 0xF8..0xFF: "Unknown" unless the file set it.

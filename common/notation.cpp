@@ -10,6 +10,28 @@ namespace quillkit {
 // ---- Decoding ----
 
 std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names) {
+    return DecodeWord(word, settings, names, DecodeOptions{});
+}
+
+std::optional<std::string> BraceName(std::uint16_t word, const NameLookup& names, const DecodeOptions& options) {
+    MacroWord w(word);
+    WordKind kind = w.Kind();
+    if (IsListKind(kind))
+        return options.nameFirstKeyOfLists81And82 ? names.ListName(word) : names.NameOf(word);
+    if (!IsParamKind(kind)) return std::nullopt;
+    std::optional<std::string> name = names.NameOf(word);
+    if (!name) return std::nullopt;
+    if (kind == WordKind::NumericParam)
+        *name += IntToStr(w.Value());
+    else
+        *name += static_cast<char>(w.Value());
+    if (options.paramNameCapacity < name->size()) name->resize(options.paramNameCapacity);
+    if (options.upperCaseParams) *name = UpperCp437(std::move(*name));
+    return name;
+}
+
+std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names,
+                       const DecodeOptions& options) {
     MacroWord w(word);
     std::uint8_t c = w.Class();
     std::uint8_t v = w.Value();
@@ -17,7 +39,7 @@ std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, con
         case WordKind::PlainChar:
             if (v == 0) return std::string();
             if (v == 9) return "    ";
-            if (v == 10 || v == 13) return "\r\n";
+            if (v == 10 || v == 13) return options.lineEndText ? "\r\n" : std::string();
             if (v == 32) return std::string(1, static_cast<char>(settings.spaceChar));
             if (v < 128 || v == 255) return std::string(1, static_cast<char>(v));
             return std::string(1, static_cast<char>(WpCharMap::kNoPcChar));
@@ -27,10 +49,8 @@ std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, con
         case WordKind::Command:
         case WordKind::NumericParam:
         case WordKind::CharParam: {
-            std::optional<std::string> name = names.NameOf(word);
+            std::optional<std::string> name = BraceName(word, names, options);
             if (!name) return "{Unknown}";
-            if (w.Kind() == WordKind::NumericParam) return "{" + *name + IntToStr(v) + "}";
-            if (w.Kind() == WordKind::CharParam) return "{" + *name + static_cast<char>(v) + "}";
             return "{" + *name + "}";
         }
         case WordKind::ExtendedChar:

@@ -37,11 +37,35 @@ struct NotationSettings {
 
 // ---- Decoding ----
 
+// The points in which a listing of a body writes a word otherwise than the converter's
+// text. The defaults are the converter's text.
+struct DecodeOptions {
+    // A line end (0x000A or 0x000D) is CR LF; when off it is no text, and the caller
+    // starts a new line of its own.
+    bool lineEndText = true;
+    // Value 0 of the key lists 0x81 and 0x82 is named like any other value below the
+    // list's count (the converter leaves it without a name).
+    bool nameFirstKeyOfLists81And82 = false;
+    // Parameterised elements (classes 0xF8..0xFF) are written upper-cased, their class
+    // name and suffix cut to paramNameCapacity characters.
+    bool upperCaseParams = false;
+    std::size_t paramNameCapacity = std::string::npos;
+};
+
 // The text of one body word. A line end (0x000A or 0x000D) is CR LF, a tab four spaces,
 // a typed space the space character, 0x0000 nothing. Keys and commands without a name,
 // and parameterised classes whose name is unknown, are "{Unknown}". A WordPerfect
 // character without a PC form is "{\\set,number}".
 std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names);
+std::string DecodeWord(std::uint16_t word, const NotationSettings& settings, const NameLookup& names,
+                       const DecodeOptions& options);
+
+// What stands between the braces for a key, a command or a parameterised element: the
+// list's name of the key or command, or the class name followed by the value (as a
+// decimal number for 0xFF and 0xFD, as the character for the other classes). Nothing
+// for a word without a name and for a class whose name is unknown; nothing for words
+// of the other classes.
+std::optional<std::string> BraceName(std::uint16_t word, const NameLookup& names, const DecodeOptions& options = {});
 
 // The numeric form "{\\" + class + "," + value + "}". For a word whose class and value
 // are both below 255 (HasNumericForm) it encodes back to the word in every state of the

@@ -81,6 +81,18 @@ std::string MacroBuilder::String() const {
     return std::string(b.begin(), b.end());
 }
 
+std::vector<std::uint16_t> Typed(const std::string& text) {
+    std::vector<std::uint16_t> words;
+    for (unsigned char c : text) words.push_back(c);
+    return words;
+}
+
+std::vector<std::uint16_t> Join(std::initializer_list<std::vector<std::uint16_t>> parts) {
+    std::vector<std::uint16_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 std::string WordBytes(const std::vector<std::uint16_t>& words) {
     std::string s;
     for (std::uint16_t w : words) {

@@ -43,4 +43,9 @@ private:
 // Little-endian bytes of words.
 std::string WordBytes(const std::vector<std::uint16_t>& words);
 
+// Text typed as plain characters, one word a byte (a blank is a typed space), and
+// pieces of a body joined in order: Join({{0xFC01}, Typed("x~")}).
+std::vector<std::uint16_t> Typed(const std::string& text);
+std::vector<std::uint16_t> Join(std::initializer_list<std::vector<std::uint16_t>> parts);
+
 }  // namespace quillkit::testing

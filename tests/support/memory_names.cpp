@@ -33,6 +33,13 @@ std::optional<std::string> MemoryNames::NameOf(std::uint16_t word) const {
     return found->second;
 }
 
+std::optional<std::string> MemoryNames::ListName(std::uint16_t word) const {
+    if (!IsListKind(MacroWord(word).Kind())) return std::nullopt;
+    auto found = byCode_.find(word);
+    if (found == byCode_.end()) return std::nullopt;
+    return found->second;
+}
+
 std::optional<std::uint16_t> MemoryNames::WordOf(std::string_view name) const {
     std::string upper = UpperCp437(std::string(name));
     for (const auto& [entry, word] : byName_)

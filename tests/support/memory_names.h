@@ -24,6 +24,8 @@ public:
     void Add(std::uint16_t word, const std::string& name);
 
     std::optional<std::string> NameOf(std::uint16_t word) const override;
+    // Value 0 of the lists 0x81 and 0x82 too, when the test gave it a name.
+    std::optional<std::string> ListName(std::uint16_t word) const override;
     std::optional<std::uint16_t> WordOf(std::string_view name) const override;
     std::uint8_t ProductType() const override { return productType_; }
 

@@ -111,6 +111,35 @@ TEST(MacroFileTest, BodyIsReadInChunksOfAThousandWords) {
     EXPECT_TRUE(reader.NextChunk().empty());
 }
 
+// A look-ahead sees the words after the last one taken, across the end of the chunk,
+// up to the end of the body (an odd last byte ignored), and taking goes on unchanged.
+TEST(MacroFileTest, LookAheadReadsAcrossChunksWithoutTakingWords) {
+    TempDir dir;
+    std::vector<std::uint16_t> words = {0x0002};   // the lead word is no part of the body
+    for (std::uint16_t i = 0; i < 2100; ++i) words.push_back(static_cast<std::uint16_t>(i + 3));
+    auto file = OpenBytes(dir, MacroBuilder().Words(words).Trailing("\x07").String());
+    MacroBodyReader reader(file, 61);
+    auto aheadFrom = [&reader](std::size_t count) {
+        MacroBodyReader::Ahead ahead(reader);
+        std::vector<std::uint16_t> seen;
+        std::uint16_t w = 0;
+        while (seen.size() < count && ahead.Next(w)) seen.push_back(w);
+        return seen;
+    };
+    EXPECT_EQ(aheadFrom(2), (std::vector<std::uint16_t>{3, 4}));   // before the first word is taken
+    std::uint16_t w = 0;
+    for (int i = 0; i < 998; ++i) ASSERT_TRUE(reader.Next(w));
+    EXPECT_EQ(w, 1000);
+    std::vector<std::uint16_t> rest = aheadFrom(5000);
+    ASSERT_EQ(rest.size(), 1102u);
+    EXPECT_EQ(rest.front(), 1001);
+    EXPECT_EQ(rest.back(), 2102);
+    std::vector<std::uint16_t> taken;
+    while (reader.Next(w)) taken.push_back(w);
+    EXPECT_EQ(taken, rest);
+    EXPECT_TRUE(aheadFrom(1).empty());
+}
+
 TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
     TempDir dir;
     struct Case {

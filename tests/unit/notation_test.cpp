@@ -95,6 +95,48 @@ TEST(DecodeWord, EveryKindOfWord) {
     }
 }
 
+// Each decoding option changes its own words and no others: a listing writes no text
+// for a line end, names value 0 of the lists 0x81 and 0x82, and upper-cases the
+// parameterised elements, cut to the capacity given.
+TEST(DecodeWord, OptionsChangeOnlyTheirOwnWords) {
+    MemoryNames names = Wp51Names();
+    names.Add(0x8100, "First Extra");
+    const NotationSettings settings;
+    struct OptionCase {
+        DecodeOptions options;
+        std::uint16_t word;
+        std::string text;
+    };
+    DecodeOptions noLineEnd;
+    noLineEnd.lineEndText = false;
+    DecodeOptions valueZero;
+    valueZero.nameFirstKeyOfLists81And82 = true;
+    DecodeOptions upper;
+    upper.upperCaseParams = true;
+    upper.paramNameCapacity = 6;
+    const OptionCase cases[] = {
+        {noLineEnd, 0x000A, ""},
+        {noLineEnd, 0x000D, ""},
+        {noLineEnd, 0x0009, "    "},
+        {valueZero, 0x8100, "{First Extra}"},
+        {valueZero, 0x8200, "{Unknown}"},      // a value 0 that the table leaves without a name
+        {valueZero, 0x8101, "{Extra One}"},
+        {upper, 0xFB61, "{CTL-A}"},
+        {upper, 0xFE82, "{ALT \x90}"},           // code page 437 letters are upper-cased too
+        {upper, 0xFDFF, "{KEY MA}"},
+        {upper, 0xFA41, "{Unknown}"},
+        {upper, 0x8008, "{Home}"},             // keys keep the table's spelling
+        {upper, 0x8100, "{Unknown}"},
+    };
+    for (const OptionCase& c : cases) {
+        EXPECT_EQ(DecodeWord(c.word, settings, names, c.options), c.text) << std::hex << c.word;
+        EXPECT_EQ(DecodeWord(c.word, settings, names, DecodeOptions{}), DecodeWord(c.word, settings, names));
+    }
+    EXPECT_EQ(BraceName(0xFF05, names), "VAR 5");
+    EXPECT_EQ(BraceName(0xFA41, names), std::nullopt);
+    EXPECT_EQ(BraceName(0x0041, names), std::nullopt);
+}
+
 // ---- Brace tokens ----
 
 struct BraceCase {

@@ -1,0 +1,49 @@
+// The large macro of the converter's benchmark, also read back whole by a round-trip
+// test: a body such as macros hold (typed text with spaces, line ends, tabs, some of
+// them at the end of a line, keys, commands with their argument text, comments,
+// variables and a few extended characters), from a fixed seed.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/macro_file.h"
+
+namespace quillkit::testing {
+
+inline constexpr const char* kBenchmarkDescription = "Benchmark";
+
+// Writes the macro (product 1, version 1.1, as the shipped table) with a body of
+// bodyBytes bytes and its zero word.
+inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) {
+    std::ofstream out(name, std::ios::binary);
+    std::vector<std::uint8_t> header = BuildMacroHeader(1, 1, 1, kBenchmarkDescription);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    std::mt19937 random(12345);
+    std::vector<char> block;
+    std::size_t written = 0;
+    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
+    while (written < bodyBytes) {
+        block.clear();
+        for (int i = 0; i < 4096; ++i) {
+            std::uint16_t w;
+            unsigned r = random() % 100;
+            if (r < 70) w = static_cast<std::uint16_t>('a' + random() % 26);
+            else if (r < 85) w = 0x0020;
+            else if (r < 88) w = 0x000A;
+            else if (r < 90) w = 0x0009;
+            else if (r < 92) w = '~';
+            else w = kElements[random() % 7];
+            block.push_back(static_cast<char>(w & 0xFF));
+            block.push_back(static_cast<char>(w >> 8));
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        written += block.size();
+    }
+    out.write("\0\0", 2);
+}
+
+}  // namespace quillkit::testing
