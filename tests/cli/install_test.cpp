@@ -105,6 +105,12 @@ TEST_F(InstalledSuite, InstalledProgramsWorkFromAnotherDirectoryWithoutNamingThe
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(work.Read("m2.txt").find("{Home}x"), std::string::npos);
 
+    if (IsFile(ProgramFile("pelloc"))) {
+        // The listing names keys with the table that the installed PELLOC.CFG names.
+        ProgramResult listing = RunProgram(Installed("bin/pelloc"), {"/im.wpm"}, here);
+        EXPECT_EQ(listing.status, 0) << listing.err;
+        EXPECT_NE(listing.out.find("{Home}x"), std::string::npos) << listing.out;
+    }
     if (IsFile(ProgramFile("glimmar"))) {
         // Names in braces need the table that the installed Glimmar.Cfg names.
         ProgramResult found = RunProgram(Installed("bin/glimmar"), {"{Home}x", "*.wpm"}, here);
