@@ -1,5 +1,7 @@
 #include "common/notation.h"
 
+#include <algorithm>
+
 #include "common/char_map.h"
 #include "common/code_page.h"
 #include "common/macro_word.h"
@@ -115,12 +117,13 @@ std::optional<unsigned> ByteNumber(std::string_view s) {
 }  // namespace
 
 NotationEncoder::NotationEncoder(const NameLookup& names, NotationSettings settings)
-    : names_(&names), settings_(settings) {}
+    : names_(&names), settings_(settings), cache_(std::make_shared<NameCache>()) {}
 
-void NotationEncoder::Warn(const std::string& line) {
+void NotationEncoder::Warn(std::string_view before, std::string_view token, std::string_view after) {
     if (!warningsEnabled_) return;
     std::ostream& out = warningStream_ ? *warningStream_ : StdOut();
-    out << Placed(line) << '\n';
+    out << before << token << after << '\n';
+    if (inputLine_ != 0) out << LineNote(inputLine_) << '\n';
 }
 
 std::string NotationEncoder::Placed(const std::string& message) const {
@@ -129,47 +132,67 @@ std::string NotationEncoder::Placed(const std::string& message) const {
 
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
     if (InBlockComment()) return;
-    std::string token;
-    if (settings_.spaceChar != ' ') {
-        // Ordinary spaces are layout: a run of k becomes ceil(k/4) tabs.
-        token.reserve(text.size());
-        std::size_t i = 0;
-        while (i < text.size()) {
-            if (text[i] != ' ') {
-                token += text[i++];
-                continue;
+    // The token is converted and encoded in one pass: when the space character is not
+    // the ordinary space, a run of k ordinary spaces becomes ceil(k/4) tabs and the space
+    // character becomes a typed space; after key 0x8010 a tab among the first two
+    // characters of the converted token becomes a NUL; CR LF is one line-end word.
+    const bool spacesAreLayout = settings_.spaceChar != ' ';
+    const char spaceChar = static_cast<char>(settings_.spaceChar);
+    const bool tabFix = state_.tabFix;
+    state_.tabFix = false;
+    // A text token gives at most one word per character (a run of spaces fewer): room
+    // for them all is made at once, growing as push_back would.
+    if (words.capacity() - words.size() < text.size()) words.reserve(std::max(2 * words.capacity(), words.size() + text.size()));
+    std::size_t produced = 0;
+    bool heldCr = false;
+    auto put = [&](char c) {
+        if (spacesAreLayout && c == spaceChar) c = ' ';
+        if (tabFix && produced < 2 && c == '\t') c = '\0';
+        ++produced;
+        if (heldCr) {
+            heldCr = false;
+            if (c == '\n') {
+                words.push_back(kLineEndWord);
+                return;
             }
+            words.push_back(CharacterWord('\r'));
+        }
+        if (c == '\r') {
+            heldCr = true;
+            return;
+        }
+        words.push_back(CharacterWord(c));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        // Most characters are printable ones that stand for themselves.
+        const auto u = static_cast<std::uint8_t>(text[i]);
+        if (u > ' ' && u < 127 && u != '~' && text[i] != spaceChar && !heldCr && (produced >= 2 || !tabFix)) {
+            words.push_back(u);
+            ++produced;
+            ++i;
+            continue;
+        }
+        if (spacesAreLayout && text[i] == ' ') {
             std::size_t run = 0;
             while (i < text.size() && text[i] == ' ') ++run, ++i;
-            token.append((run + 3) / 4, '\t');
+            for (std::size_t tabs = (run + 3) / 4; tabs > 0; --tabs) put('\t');
+            continue;
         }
-        ReplaceAll(token, static_cast<char>(settings_.spaceChar), ' ');
-    } else {
-        token.assign(text);
+        put(text[i++]);
     }
-    if (state_.tabFix) {
-        for (std::size_t i = 0; i < 2 && i < token.size(); ++i)
-            if (token[i] == '\t') token[i] = '\0';
-        state_.tabFix = false;
-    }
-    EncodeCharacters(token, words);
+    if (heldCr) words.push_back(CharacterWord('\r'));
 }
 
-void NotationEncoder::EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<std::uint8_t>(text[i]);
-        if (c == 0) {
-            words.push_back(kNulCharWord);
-        } else if (c == '\t' || (c >= 32 && c <= 127)) {
-            words.push_back(c);
-            if (c == '~') state_.inComment = false;
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            words.push_back(kLineEndWord);
-            ++i;
-        } else {
-            words.push_back(WpCharMap::PcToWpWord(c));
-        }
+std::uint16_t NotationEncoder::CharacterWord(char ch) {
+    auto c = static_cast<std::uint8_t>(ch);
+    if (c == 0) return kNulCharWord;
+    if (c == '\t' || (c >= 32 && c <= 127)) {
+        if (c == '~') state_.inComment = false;
+        return c;
     }
+    // Other control characters (a lone CR or LF too) and 128..255 are the WordPerfect
+    // characters of the character map.
+    return WpCharMap::PcToWpWord(c);
 }
 
 bool NotationEncoder::ApplyBlockCommentMarker(std::string_view token) {
@@ -227,24 +250,48 @@ std::string UnrecognisedWarning(std::string_view token) {
 }
 
 std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token) const {
+    std::string_view name = token.substr(0, kMaxBraceName);
+    NameCache::Slot& slot = cache_->SlotOf(name);
+    if (slot.Holds(name)) return slot.found ? std::optional<std::uint16_t>(slot.word) : std::nullopt;
+    std::optional<std::uint16_t> word;
     try {
-        return LookUpBraceName(token, *names_);
+        word = LookUpBraceName(token, *names_);
     } catch (FatalStop& stop) {
         // An error about the token names the input line it stands in.
         stop.message = Placed(stop.message);
         throw;
     }
+    // Only answers are kept: a bad suffix has ended the run before this.
+    slot.Keep(name, word);
+    return word;
+}
+
+NotationEncoder::NameCache::Slot& NotationEncoder::NameCache::SlotOf(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return slots[hash % kSlots];
+}
+
+bool NotationEncoder::NameCache::Slot::Holds(std::string_view name) const {
+    return length == name.size() && std::string_view(text, length) == name;
+}
+
+void NotationEncoder::NameCache::Slot::Keep(std::string_view name, std::optional<std::uint16_t> result) {
+    length = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), text);
+    found = result.has_value();
+    word = result.value_or(0);
 }
 
 void NotationEncoder::WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words) {
     if (word == kTabFixKeyWord) state_.tabFix = true;
-    if (state_.inComment) Warn("Code found in comment.  Missing ~?  Code is {" + std::string(token) + "}");
+    if (state_.inComment) Warn("Code found in comment.  Missing ~?  Code is {", token, "}");
     if (word == kCommentWord) state_.inComment = true;
     words.push_back(word);
 }
 
 void NotationEncoder::WarnUnrecognised(std::string_view token) {
-    Warn(UnrecognisedWarning(token));
+    Warn(UnrecognisedWarning(token), {}, {});
 }
 
 void NotationEncoder::EncodeBrace(std::string_view token, std::vector<std::uint16_t>& words) {

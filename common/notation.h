@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -163,8 +164,8 @@ public:
     void WriteRecognised(std::string_view token, std::uint16_t word, std::vector<std::uint16_t>& words);
     // "Warning: {" + token + "} not recognized. Treating as text".
     void WarnUnrecognised(std::string_view token);
-    // The characters of a text, one word each (the last step of EncodeText alone).
-    void EncodeCharacters(std::string_view text, std::vector<std::uint16_t>& words);
+    // The word of one character other than the CR of a CR LF (a "~" ends a comment).
+    std::uint16_t CharacterWord(char c);
 
     const EncoderState& State() const { return state_; }
     void SetState(const EncoderState& state) { state_ = state; }
@@ -180,12 +181,31 @@ public:
     void SetWarningsEnabled(bool enabled) { warningsEnabled_ = enabled; }
 
 private:
-    void Warn(const std::string& line);
+    // The words of the names looked up so far (a name is at most 16 characters), so a
+    // name met again costs no walk of the name tree. Shared by the copies of one
+    // encoder, which look names up in the same table.
+    struct NameCache {
+        struct Slot {
+            std::uint8_t length = 0xFF;   // empty
+            char text[kMaxBraceName] = {};
+            bool found = false;
+            std::uint16_t word = 0;
+            bool Holds(std::string_view name) const;
+            void Keep(std::string_view name, std::optional<std::uint16_t> result);
+        };
+        static constexpr std::size_t kSlots = 1024;
+        Slot slots[kSlots];
+        Slot& SlotOf(std::string_view name);
+    };
+
+    // One warning line, written in its pieces.
+    void Warn(std::string_view before, std::string_view token, std::string_view after);
     // The message with the input line under it, when one is known.
     std::string Placed(const std::string& message) const;
 
     const NameLookup* names_;
     NotationSettings settings_;
+    std::shared_ptr<NameCache> cache_;
     EncoderState state_;
     std::ostream* warningStream_ = nullptr;
     bool warningsEnabled_ = true;

@@ -50,9 +50,9 @@ std::string ReasonLine(int reason) {
     return "  (" + std::string(std::strerror(reason)) + ")";
 }
 
-std::string AtLine(const std::string& message, std::size_t line) {
-    return message + "\n  at line " + std::to_string(line);
-}
+std::string LineNote(std::size_t line) { return "  at line " + std::to_string(line); }
+
+std::string AtLine(const std::string& message, std::size_t line) { return message + "\n" + LineNote(line); }
 
 [[noreturn]] void RuntimeError(int errorNumber) { throw RuntimeStop{errorNumber}; }
 

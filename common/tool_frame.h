@@ -35,8 +35,9 @@ struct RuntimeStop {
 // "  (Permission denied)"; empty for 0. Tools that report a failure without ending
 // (a job of a list) write it under their report.
 std::string ReasonLine(int reason);
-// A message about a place in a text input, followed by the line that names it:
-// message + "\n  at line " + line.
+// The line that names a place in a text input: "  at line 12".
+std::string LineNote(std::size_t line);
+// A message about a place in a text input, followed by the line that names it.
 std::string AtLine(const std::string& message, std::size_t line);
 [[noreturn]] void RuntimeError(int errorNumber);
 // RuntimeError with the current errno (EIO when errno holds nothing).

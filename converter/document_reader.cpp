@@ -56,9 +56,16 @@ std::string ReadDescriptionLine(InputBuffer& input, std::size_t keywordLength) {
         spaces = false;
         std::size_t length = 1;
         if (at[0] == kExtendedChar && input.Unread() >= 4 && at[3] == kExtendedChar) length = 4;
-        if (description.size() + length <= kDescriptionTextCapacity + 1) {
-            description.append(reinterpret_cast<const char*>(at), length);
-            lastPiece = length;
+        // Another byte from 128 up is a PC character here: it is stored as the
+        // WordPerfect character the character map gives for it, since WordPerfect
+        // takes a raw byte from 128 up for a function code.
+        std::string converted;
+        if (length == 1 && at[0] >= 128) converted = quillkit::WpCharMap::PcToWpBytes(at[0]);
+        std::string_view piece = converted.empty() ? std::string_view(reinterpret_cast<const char*>(at), length)
+                                                   : std::string_view(converted);
+        if (description.size() + piece.size() <= kDescriptionTextCapacity + 1) {
+            description.append(piece);
+            lastPiece = piece.size();
         }
         input.Advance(length);
     }

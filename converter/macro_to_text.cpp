@@ -1,6 +1,7 @@
 #include "converter/macro_to_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/char_map.h"
 #include "common/dos_names.h"
@@ -17,12 +18,6 @@ namespace {
 // An empty block comment carries a line break that reads back as nothing.
 constexpr const char* kBreakOpen = "{(*}";
 constexpr const char* kBreakClose = "{*)}";
-
-bool IsLineEndWord(std::uint16_t word) { return word == kLineEndWord || word == kReturnWord; }
-
-bool HoldsLineBreak(const std::string& text) {
-    return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
-}
 
 // A header line is one line: a CR or LF inside it would start another line.
 std::string OneLine(std::string text) {
@@ -54,8 +49,13 @@ std::string NameForFileLine(const std::string& inputName) {
 }
 
 MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
-    : out_(out), names_(names), settings_(settings), reference_(names, settings), safeCache_(65536, -1) {
+    : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
     reference_.SetWarningsEnabled(false);
+    line_.reserve(kBreakAt + 8);
+    // Under a space character that is a control character or a brace, tabs and typed
+    // spaces turn into other layout or tokens: every line is read back.
+    const std::uint8_t space = settings_.spaceChar;
+    if (space != ' ' && (space < ' ' || space == '{' || space == '}')) fastLines_ = false;
 }
 
 void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string& description) {
@@ -68,59 +68,29 @@ void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string
     out_.FlushIfFull();
 }
 
-bool MacroTextWriter::IntrinsicallySafe(std::uint16_t word, const std::string& text) {
-    std::int8_t& known = safeCache_[word];
-    if (known >= 0) return known == 1;
-    bool safe = !HoldsLineBreak(text);
-    if (safe) {
-        // The word's text alone, read back on a fresh silent encoder.
-        NotationEncoder trial(names_, settings_);
-        trial.SetWarningsEnabled(false);
-        std::vector<std::uint16_t> words;
-        try {
-            trial.EncodeTokens(text, words);
-            safe = words.size() == 1 && words[0] == word && !trial.InBlockComment();
-        } catch (const FatalStop&) {
-            safe = false;
-        }
-    }
-    known = safe ? 1 : 0;
-    return safe;
-}
-
 bool MacroTextWriter::MakeNumeric(Piece& piece) {
     if (!piece.hasWord || piece.numeric) return false;
-    if (!HasNumericForm(piece.word)) return false;
-    piece.text = NumericWordText(piece.word);
+    const WordTexts::Entry& entry = texts_.Of(piece.word);
+    if (entry.numeric.empty()) return false;
+    piece.text = entry.Numeric();
+    piece.shortCopy = WordTexts::Entry::IsShort(piece.text);
     piece.numeric = true;
     return true;
 }
 
-void MacroTextWriter::WarnUnreadable(std::uint16_t word, const std::string& text) {
+void MacroTextWriter::WarnUnreadable(std::uint16_t word, std::string_view text) {
     StdOut() << "Warning: word " << HexWord(word) << " has no form that reads back; written as " << text << "\n";
 }
 
 MacroTextWriter::Piece MacroTextWriter::MakePiece(std::uint16_t word) {
+    const WordTexts::Entry& entry = texts_.Of(word);
     Piece piece;
     piece.word = word;
-    piece.text = DecodeWord(word, settings_, names_);
-    if (IsLineEndWord(word)) {
-        // With CR or LF as the space character the reader turns the line break of
-        // every line into other words: line ends then take the numeric form, and lines
-        // are broken only inside the empty block comment, where the break is dropped.
-        if (settings_.spaceChar == '\r' || settings_.spaceChar == '\n') MakeNumeric(piece);
-        return piece;
-    }
-    // Tabs and typed spaces depend on where they stand in the line: the line check
-    // decides. Only a space character that is a line break is refused at once.
-    if (word == kTabWord || word == kSpaceWord) {
-        if (HoldsLineBreak(piece.text)) MakeNumeric(piece);
-        return piece;
-    }
-    if (!IntrinsicallySafe(word, piece.text)) {
-        std::string text = piece.text;
-        if (!MakeNumeric(piece)) WarnUnreadable(word, text);
-    }
+    piece.flags = entry.flags;
+    piece.numeric = (entry.flags & WordTexts::kNumeric) != 0;
+    piece.text = piece.numeric ? entry.Numeric() : entry.Text();
+    piece.shortCopy = WordTexts::Entry::IsShort(piece.text);
+    if (entry.flags & WordTexts::kUnreadable) WarnUnreadable(word, piece.text);
     return piece;
 }
 
@@ -130,25 +100,110 @@ void MacroTextWriter::Word(std::uint16_t word) {
         ++pendingZeros_;
         return;
     }
-    FlushZeros();
+    if (pendingZeros_ > 0) FlushZeros();
+    const WordTexts::Entry& entry = texts_.Of(word);
+    // Most words: their text as decoded goes on the line, which is far from its end.
+    constexpr std::uint16_t kSpecial =
+        WordTexts::kNumeric | WordTexts::kUnreadable | WordTexts::kLineEnd | WordTexts::kBreakAfter;
+    const std::size_t length = entry.text.size();
+    if (!(entry.flags & kSpecial) && length <= WordTexts::kShort && lineLength_ + length <= kBreakAt) {
+        Piece& piece = line_.emplace_back();
+        piece.word = word;
+        piece.flags = entry.flags;
+        piece.shortCopy = true;
+        piece.text = std::string_view(entry.shortText, length);
+        lineLength_ += length;
+        if (entry.flags & WordTexts::kContext) lineHasContext_ = true;
+        return;
+    }
     AddPiece(MakePiece(word));
 }
 
 void MacroTextWriter::FlushZeros() {
-    for (; pendingZeros_ > 0; --pendingZeros_) {
-        Piece zero;
-        zero.word = kNoKeystrokeWord;
-        MakeNumeric(zero);
-        AddPiece(zero);
+    for (; pendingZeros_ > 0; --pendingZeros_) AddPiece(MakePiece(kNoKeystrokeWord));
+}
+
+void MacroTextWriter::AddPiece(const Piece& piece) {
+    const bool lineEnd = (piece.flags & WordTexts::kLineEnd) && !piece.numeric;
+    if (!lineEnd && lineLength_ + piece.text.size() > kBreakAt && !line_.empty()) FinishLine(LineEnd::Break);
+    lineLength_ += piece.text.size();
+    line_.push_back(piece);
+    if (piece.flags & WordTexts::kContext) lineHasContext_ = true;
+    if (lineEnd) {
+        FinishLine(LineEnd::CrLf);
+    } else if (piece.flags & WordTexts::kBreakAfter) {
+        FinishLine(LineEnd::Break);
     }
 }
 
-void MacroTextWriter::AddPiece(Piece piece) {
-    bool lineEnd = IsLineEndWord(piece.word) && !piece.numeric;
-    if (!lineEnd && lineLength_ + piece.text.size() > kBreakAt && !line_.empty()) FinishLine(LineEnd::Break);
-    lineLength_ += piece.text.size();
-    line_.push_back(std::move(piece));
-    if (lineEnd) FinishLine(LineEnd::CrLf);
+// Whether the line, ended by its CR LF, reads back as it stands. Its words read back
+// alone and none depends on its neighbours, so only the layout rules of the reader are
+// left: spaces at the end of a line are dropped, spaces at its start become tabs, and
+// with the ordinary space as space character the spaces before the first "{;}" become
+// tabs too, while other spaces are typed spaces.
+bool MacroTextWriter::ReadsBackByConstruction() const {
+    const std::size_t lineEnd = line_.size() - 1;
+    auto isSpaces = [&](std::size_t i) { return (line_[i].flags & (WordTexts::kTab | WordTexts::kTypedSpace)) != 0; };
+    auto isTab = [&](std::size_t i) { return (line_[i].flags & WordTexts::kTab) != 0; };
+    if (settings_.spaceChar != ' ') {
+        // Tabs are the only spaces; inside a line four spaces read back as one tab.
+        return lineEnd == 0 || !isTab(lineEnd - 1);
+    }
+    std::size_t comment = lineEnd;
+    for (std::size_t i = 0; i < lineEnd; ++i) {
+        if (line_[i].flags & WordTexts::kCommentToken) {
+            comment = i;
+            break;
+        }
+    }
+    std::size_t i = 0;
+    // Leading tabs stay tabs; a leading typed space would become one.
+    for (; i < lineEnd && isSpaces(i); ++i)
+        if (!isTab(i)) return false;
+    if (i == lineEnd) return lineEnd == 0;   // a line of spaces alone: all of them dropped
+    while (i < lineEnd) {
+        if (!isSpaces(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t runEnd = i;
+        while (runEnd < lineEnd && isSpaces(runEnd)) ++runEnd;
+        if (runEnd == lineEnd) return false;   // dropped at the end of the line
+        for (std::size_t k = i; k < runEnd; ++k) {
+            // Before the first {;} spaces are tabs; elsewhere they are typed spaces.
+            if (runEnd == comment ? !isTab(k) : isTab(k)) return false;
+        }
+        i = runEnd;
+    }
+    return true;
+}
+
+// A line that reads back by construction goes out as it stands; the reader's state
+// after it changes only in the comment that a tilde ends.
+void MacroTextWriter::EmitAsItStands() {
+    if (emittedCapacity_ < lineLength_ + WordTexts::kShort) {
+        emittedCapacity_ = 2 * (lineLength_ + WordTexts::kShort);
+        emitted_ = std::make_unique<char[]>(emittedCapacity_);
+    }
+    char* end = emitted_.get();
+    EncoderState state = reference_.State();
+    for (const Piece& p : line_) {
+        // A short copy moves in kShort bytes; what lies beyond its text is overwritten next.
+        if (p.shortCopy)
+            std::memcpy(end, p.text.data(), WordTexts::kShort);
+        else
+            std::memcpy(end, p.text.data(), p.text.size());
+        end += p.text.size();
+        if (p.flags & WordTexts::kSetsComment) state.inComment = true;
+        if (p.flags & WordTexts::kClearsComment) state.inComment = false;
+    }
+    state.tabFix = false;   // cleared by the text token of the line end
+    reference_.SetState(state);
+    out_.AppendBytes(emitted_.get(), static_cast<std::size_t>(end - emitted_.get()));
+    out_.FlushIfFull();
+    line_.clear();
+    lineLength_ = 0;
+    lineHasContext_ = false;
 }
 
 std::string MacroTextWriter::LineText(const std::vector<Piece>& pieces, LineEnd end) const {
@@ -177,7 +232,8 @@ std::string_view ReaderLine(const std::string& text, bool hasLineEnd) {
 std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, LineEnd end, EncoderState& state,
                                                      bool& failed) const {
     bool hasLineEnd = end != LineEnd::EndOfBody;
-    std::string prepared = PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ');
+    std::string prepared;
+    PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ', prepared);
     NotationEncoder trial = reference_;
     trial.SetState(state);
     std::vector<std::uint16_t> words;
@@ -215,6 +271,13 @@ bool MacroTextWriter::FixHeaderRules(std::vector<Piece>& pieces, LineEnd end) {
 }
 
 bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderState& stateAfter) {
+    // The reader drops spaces at the end of a line: a tab there takes the numeric form
+    // (one is enough, the tabs before it then stand inside the line).
+    if (end != LineEnd::Break) {
+        std::size_t last = pieces.size();
+        if (end == LineEnd::CrLf && last > 0) --last;
+        if (last > 0 && pieces[last - 1].word == kTabWord && pieces[last - 1].hasWord) MakeNumeric(pieces[last - 1]);
+    }
     const std::size_t rounds = pieces.size() + 2;
     for (std::size_t round = 0; round <= rounds; ++round) {
         if (firstBodyLine_) {
@@ -234,18 +297,8 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const Piece& p = pieces[i];
             if (!p.hasWord) continue;
-            expected.push_back(p.word == kReturnWord && !p.numeric ? kLineEndWord : p.word);
+            expected.push_back(p.word);
             owner.push_back(i);
-        }
-        // Tabs at the end of a line are layout the reader drops.
-        if (end != LineEnd::Break) {
-            std::size_t keep = expected.size();
-            if (end == LineEnd::CrLf && keep > 0) --keep;
-            std::size_t cut = keep;
-            while (cut > 0 && pieces[owner[cut - 1]].word == kTabWord && !pieces[owner[cut - 1]].numeric) --cut;
-            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cut),
-                           expected.begin() + static_cast<std::ptrdiff_t>(keep));
-            owner.erase(owner.begin() + static_cast<std::ptrdiff_t>(cut), owner.begin() + static_cast<std::ptrdiff_t>(keep));
         }
 
         std::size_t common = std::min(words.size(), expected.size());
@@ -283,9 +336,16 @@ void MacroTextWriter::Emit(const std::vector<Piece>& pieces, LineEnd end) {
 }
 
 void MacroTextWriter::FinishLine(LineEnd end) {
+    if (fastLines_ && end == LineEnd::CrLf && !lineHasContext_ && !firstBodyLine_ && !reference_.InBlockComment() &&
+        !reference_.State().tabFix && ReadsBackByConstruction()) {
+        EmitAsItStands();
+        return;
+    }
     std::vector<Piece> pending = std::move(line_);
     line_.clear();
+    line_.reserve(kBreakAt + 8);
     lineLength_ = 0;
+    lineHasContext_ = false;
     auto marker = [](const char* text) {
         Piece p;
         p.hasWord = false;
@@ -304,7 +364,10 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         if (!FixLine(line, end, after)) {
             // The line end took the numeric form: the line goes on.
             line_ = std::move(line);
-            for (const Piece& p : line_) lineLength_ += p.text.size();
+            for (const Piece& p : line_) {
+                lineLength_ += p.text.size();
+                if (p.flags & WordTexts::kContext) lineHasContext_ = true;
+            }
             return;
         }
         std::size_t stuck = stuckAt_;

@@ -1,5 +1,7 @@
 #include "converter/macro_writer.h"
 
+#include <bit>
+
 #include "common/macro_file.h"
 #include "common/macro_word.h"
 
@@ -23,6 +25,25 @@ void MacroWriter::Word(std::uint16_t word) {
     out_.FlushIfFull();
     lastWord_ = word;
     ++words_;
+}
+
+void MacroWriter::Words(const std::vector<std::uint16_t>& words) {
+    if (words.empty()) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Words in memory are already in the file's byte order.
+        out_.AppendBytes(words.data(), 2 * words.size());
+    } else {
+        bytes_.resize(2 * words.size());
+        std::uint8_t* p = bytes_.data();
+        for (std::uint16_t word : words) {
+            *p++ = static_cast<std::uint8_t>(word);
+            *p++ = static_cast<std::uint8_t>(word >> 8);
+        }
+        out_.AppendBytes(bytes_.data(), bytes_.size());
+    }
+    out_.FlushIfFull();
+    lastWord_ = words.back();
+    words_ += words.size();
 }
 
 void MacroWriter::Finish(const std::string& description) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/tool_frame.h"
 
@@ -19,6 +20,8 @@ public:
     // the first call writes anything.
     void WriteHeader(const std::string& description);
     void Word(std::uint16_t word);
+    // Several words, appended to the output as one block.
+    void Words(const std::vector<std::uint16_t>& words);
     // Ends the macro: a text without any body line still gets its prefix and
     // description, and the body ends with one zero word.
     void Finish(const std::string& description);
@@ -29,6 +32,7 @@ private:
     bool headerWritten_ = false;
     std::uint16_t lastWord_ = 0;
     std::uint64_t words_ = 0;
+    std::vector<std::uint8_t> bytes_;   // a block of words as it goes out
 };
 
 }  // namespace converter

@@ -47,7 +47,9 @@ std::string DescriptionFromHeader(std::string_view afterKeyword) {
     std::string description;
     for (char ch : text) {
         auto c = static_cast<std::uint8_t>(ch);
-        std::string piece = c < 32 ? quillkit::WpCharMap::PcToWpBytes(c) : std::string(1, ch);
+        // A control character, or one from 128 up (a function code to WordPerfect),
+        // is stored as the WordPerfect character that the character map gives for it.
+        std::string piece = c < 32 || c >= 128 ? quillkit::WpCharMap::PcToWpBytes(c) : std::string(1, ch);
         if (description.size() + piece.size() > kDescriptionTextCapacity) break;
         description += piece;
     }
@@ -99,8 +101,8 @@ HeaderLine ClassifyHeaderLine(std::string_view line, bool framingUndecided) {
     return result;
 }
 
-std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary) {
-    std::string s(line);
+void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& s) {
+    s.assign(line);
     quillkit::TrimTrailing(s, ' ');
     if (hadLineEnd) s += "\r\n";
     std::size_t n = 0;
@@ -114,7 +116,6 @@ std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIs
             SpacesToTabs(s, comment - k, k);
         }
     }
-    return s;
 }
 
 TextReader::TextReader(InputBuffer& input, std::uint8_t spaceChar,
@@ -122,7 +123,7 @@ TextReader::TextReader(InputBuffer& input, std::uint8_t spaceChar,
     : input_(input), spaceChar_(spaceChar), bodyStarts_(std::move(bodyStarts)),
       description_(quillkit::kDefaultDescription) {}
 
-bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
+bool TextReader::TakeLine(std::string_view& line, bool& hadLineEnd) {
     input_.RefillIfUsed();
     std::size_t unread = input_.Unread();
     if (unread == 0) return false;
@@ -143,15 +144,16 @@ bool TextReader::TakeLine(std::string& line, bool& hadLineEnd) {
         hadLineEnd = false;
     }
     if (length > kMaxLineLength) FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_ + 1));
-    line.assign(reinterpret_cast<const char*>(data), length);
+    // The line stays in the input buffer until the next line is taken.
+    line = std::string_view(reinterpret_cast<const char*>(data), length);
     input_.Advance(consumed);
     ++lineNumber_;
     return true;
 }
 
-bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
+bool TextReader::HandleLine(std::string_view taken, std::string& line, bool hadLineEnd) {
     if (headerPhase_) {
-        HeaderLine header = ClassifyHeaderLine(line, framing_ == Framing::Undecided);
+        HeaderLine header = ClassifyHeaderLine(taken, framing_ == Framing::Undecided);
         switch (header.kind) {
             case HeaderLineKind::Skipped:
                 return false;
@@ -168,7 +170,7 @@ bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
         if (framing_ == Framing::Undecided) framing_ = Framing::Plain;
         if (bodyStarts_) bodyStarts_(description_);
     }
-    std::string_view body = line;
+    std::string_view body = taken;
     if (framing_ == Framing::Framed) {
         body = TrimSpaces(body);
         // The bottom border ends the macro; whatever follows it is not read.
@@ -178,7 +180,7 @@ bool TextReader::HandleLine(std::string& line, bool hadLineEnd) {
         }
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string_view();
     }
-    line = PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ');
+    PrepareBodyLine(body, hadLineEnd, spaceChar_ == ' ', line);
     return true;
 }
 
@@ -186,8 +188,9 @@ bool TextReader::NextLine(std::string& line) {
     for (;;) {
         if (ended_) return false;
         bool hadLineEnd = false;
-        if (!TakeLine(line, hadLineEnd)) return false;
-        if (HandleLine(line, hadLineEnd)) return true;
+        std::string_view taken;
+        if (!TakeLine(taken, hadLineEnd)) return false;
+        if (HandleLine(taken, line, hadLineEnd)) return true;
     }
 }
 

@@ -46,7 +46,8 @@ std::string DescriptionFromHeader(std::string_view afterKeyword);
 // The layout rules of a body line that is not framed: trailing spaces removed, CR LF
 // put back (unless the line is the file's last and had none), leading spaces as tabs,
 // and with the ordinary space as space character the spaces before the first "{;}".
-std::string PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary);
+// Written into prepared (which line must not view), so a reader reuses one string.
+void PrepareBodyLine(std::string_view line, bool hadLineEnd, bool spaceIsOrdinary, std::string& prepared);
 
 // The reader of a whole text: hands out prepared body lines until none is left.
 class TextReader {
@@ -63,9 +64,11 @@ public:
     std::size_t LineNumber() const { return lineNumber_; }
 
 private:
-    bool TakeLine(std::string& line, bool& hadLineEnd);
-    // False when the line is skipped (or ends the conversion).
-    bool HandleLine(std::string& line, bool hadLineEnd);
+    // The next line as it stands in the input buffer (valid until the next is taken).
+    bool TakeLine(std::string_view& line, bool& hadLineEnd);
+    // The taken line, prepared as a body line into line; false when it is skipped (or
+    // ends the conversion).
+    bool HandleLine(std::string_view taken, std::string& line, bool hadLineEnd);
 
     enum class Framing { Undecided, Plain, Framed };
 

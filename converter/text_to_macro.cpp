@@ -27,7 +27,7 @@ void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStam
         words.clear();
         encoder.SetInputLine(reader.LineNumber());
         encoder.EncodeTokens(line, words);
-        for (std::uint16_t word : words) writer.Word(word);
+        writer.Words(words);
     }
     writer.Finish(reader.Description());
 }

@@ -105,6 +105,11 @@ TEST(TarvessaDocumentIn, DescriptionLineBecomesThePacket) {
     ASSERT_EQ(Tarvessa(dir, {"/iin.doc", "/oout.wpm"}).status, 0);
     std::string macro = dir.Read("out.wpm");
     EXPECT_EQ(macro.substr(56, 9), std::string("Mi\xC0\x26\x01\xC0ne\0", 9));
+    // A byte from 128 up that is no 4-byte form is a PC character: stored as its own
+    // WordPerfect character too, never as a raw byte, which WordPerfect takes for a code.
+    dir.Write("raw.doc", DocumentBuilder().Text("Description    Caf\x82").HardReturn().Text("b").String());
+    ASSERT_EQ(Tarvessa(dir, {"/iraw.doc", "/oraw.wpm"}).status, 0);
+    EXPECT_EQ(dir.Read("raw.wpm").substr(56, 8), std::string("Caf\xC0\x29\x01\xC0\0", 8));
 }
 
 // The words a document carries back: printable characters but "{", typed spaces, tabs,

@@ -62,6 +62,8 @@ TEST(TarvessaTextIn, WritesPrefixAndDescriptionFromTheTable) {
         {"Description    My macro~", std::string("My macro\0", 9)},
         {"Description Hello", std::string("ello\0", 5)},
         {"{DESCRIPTION}: \x01tab", std::string("\xC0\x07\x05\xC0tab\0", 8)},
+        // A character from 128 up is a WordPerfect character of its own, as below 32.
+        {"Description    Caf\x82 \xC0", std::string("Caf\xC0\x29\x01\xC0 \xC0\x0D\x03\xC0\0", 13)},
         {"x", std::string("No Description\0", 15)},
         // The converter's own description line, though it holds "file".
         {"Description    Saves the file", std::string("Saves the file\0", 15)},

@@ -19,7 +19,10 @@ struct TextOutCase {
 const TextOutCase kTextOutCases[] = {
     {"command, key, variable, Alt key", {0xFC01, '1', '~', 0x8008, 0xFF05, 0xFE41}, "{ASSIGN}1~{Home}{VAR 5}{ALT A}"},
     {"typed space is the dot, tab four spaces", {'a', 0x0020, 'b', 0x0009, 'c'}, "a\xFA" "b    c"},
-    {"line ends as CR LF, 0x000D too", {'a', 0x000A, 'b', 0x000D, 'c'}, "a\r\nb\r\nc"},
+    {"line ends as CR LF", {'a', 0x000A, 'b', 0x000A, 'c'}, "a\r\nb\r\nc"},
+    // A 0x000D would read back as 0x000A: numeric, with its line kept by a break inside
+    // an empty block comment.
+    {"0x000D ends its line inside a comment", {'a', 0x000D, 'b', 0x000D}, "a{\\\\0,13}{(*}\r\n{*)}b{\\\\0,13}{(*}\r\n{*)}"},
     {"zero words inside the body are kept", {'a', 0, 'b', 0}, "a{\\\\0,0}b"},
     {"two zero words at the end", {'a', 0, 0}, "a{\\\\0,0}{\\\\0,0}"},
     {"extended character with a PC form", {0x0126, 0x0500, 0x0613}, "\x80\x03\xEC"},
@@ -48,7 +51,9 @@ const TextOutCase kTextOutCases[] = {
     {"first line empty", {0x000A, 'x'}, "{\\\\0,10}x"},
     {"first line a frame border", {'-', '-', 0x000A, '-'}, "{\\\\0,45}-\r\n-"},
     {"first line only a tab", {0x0009, 0x000A, 'x'}, "{\\\\0,9}\r\nx"},
-    {"tabs at the end of a line stay layout", {'x', 'y', 0x0009, 0x000A, 'z'}, "xy    \r\nz"},
+    // The reader drops spaces at the end of a line: the last tab there is numeric.
+    {"tabs at the end of a line", {'x', 0x0009, 0x0009, 0x000A, 'z', 0x0009}, "x    {\\\\0,9}\r\nz{\\\\0,9}"},
+    {"ordinary space: tabs at the end of a line", {'x', 0x0009, 0x0009, 0x000A, 'z'}, "x{\\\\0,9}{\\\\0,9}\r\nz", {"/s"}},
     {"low-ASCII switch", {0x0500, 0x0401, 0x0513}, "{\\3}{\\9}{\\10}", {"/n"}},
     {"space character #", {'a', 0x0020, '#'}, "a#{\\\\0,35}", {"/s#"}},
     {"space character \\250 is the dot", {'a', 0x0020}, "a\xFA", {"/s\\250"}},
@@ -80,9 +85,6 @@ TEST(TarvessaTextOut, DecodesEachWordAsItReadsBack) {
         ProgramResult back = Tarvessa(dir, backArgs);
         ASSERT_EQ(back.status, 0) << back.err;
         std::vector<std::uint16_t> expected = c.words;
-        for (std::uint16_t& w : expected)
-            if (w == 0x000D) w = 0x000A;
-        if (c.what == std::string("tabs at the end of a line stay layout")) expected.erase(expected.begin() + 2);
         if (expected.empty() || expected.back() != 0) expected.push_back(0);
         EXPECT_EQ(BodyWords(dir.Read("BACK.WPM")), expected);
     }

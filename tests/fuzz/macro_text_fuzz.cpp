@@ -1,5 +1,7 @@
-// The text writer under libFuzzer, with the round trip as its oracle: any body turned
-// into text must read back to the same words (apart from the reader's layout changes).
+// The text writer under libFuzzer, with the exact round trip as its oracle: any body
+// turned into text must read back to the same words, every one of them (and the final
+// zero word the reader adds when the body has none). The text must also be the same
+// when every line is read back, so the lines decided by construction are checked too.
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -35,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.lowAscii = (data[0] & 2) != 0;
     std::vector<std::uint16_t> body;
     for (std::size_t i = 1; i + 1 < size; i += 2) body.push_back(static_cast<std::uint16_t>(data[i] | data[i + 1] << 8));
-    if (!body.empty() && body.front() == 0x0002) return 0;
     for (std::uint16_t w : body) {
         std::uint8_t c = static_cast<std::uint8_t>(w >> 8), v = static_cast<std::uint8_t>(w);
         // Words without a name and without a numeric form cannot read back.
@@ -44,14 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::ostringstream warnings;
     SetStdOut(&warnings);
-    StringSink text;
-    {
+    auto writeText = [&](bool readBackEveryLine) {
+        StringSink text;
         OutputBuffer out(text);
         converter::MacroTextWriter writer(out, names, settings);
+        if (readBackEveryLine) writer.ReadBackEveryLine();
         writer.WriteHeader("F", "D");
         for (std::uint16_t w : body) writer.Word(w);
         writer.Finish();
-    }
+        return text.bytes;
+    };
+    StringSink text;
+    text.bytes = writeText(false);
+    if (writeText(true) != text.bytes) std::abort();
     StringSink macro;
     BinaryFile file = fuzz::FileHolding(reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size());
     try {
@@ -66,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = offset; i + 1 < macro.bytes.size(); i += 2)
         back.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(macro.bytes[i]) |
                                                   static_cast<std::uint8_t>(macro.bytes[i + 1]) << 8));
-    if (quillkit::testing::AsReadBack(back) != quillkit::testing::AsReadBack(body)) std::abort();
+    if (back != quillkit::testing::Terminated(body)) std::abort();
     return 0;
 }

@@ -50,11 +50,33 @@ struct RunOptions {
 // The path of a built program (build/bin/NAME).
 std::string ProgramFile(const std::string& name);
 
-// Runs a program with arguments and collects its exit status and both streams.
+// Runs a program with arguments and collects its exit status and both streams. With
+// options.unprivileged under root the program runs from ReachableProgram's copy when the
+// unprivileged user cannot reach the original.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 
 bool RunningAsRoot();
+
+// The user and group that permission tests run as when the tests run as root.
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+// In a child process: gives up root for kUnprivilegedId (nothing happens for other
+// users). False when the system refuses.
+bool DropToUnprivilegedUser();
+
+// Whether the unprivileged user may open the path with the access mode (R_OK, X_OK ...).
+bool UnprivilegedCanAccess(const std::string& path, int mode);
+
+// A path from which the unprivileged user can run the program. A checkout inside a
+// directory that user cannot enter (a clone in /root or in a mktemp -d directory) leaves
+// the built programs out of reach: the program is then copied once per test process
+// into a directory that user can reach, with the files beside it that it reads (its
+// configuration files, whose absolute file names are copied along and rewritten to the
+// copies, and other data files); executables beside it are not copied. When no such
+// directory can be made, the current test is skipped with the reason. The program
+// itself when not root or when the original is reachable.
+std::string ReachableProgram(const std::string& program);
 
 // The banner a tool writes first: its version line, the notice and the maker's address.
 std::string ToolBanner(const std::string& versionLine);

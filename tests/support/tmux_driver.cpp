@@ -73,6 +73,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
     args.push_back(FindProgram("env"));
     for (const char* word : {"-u", "LINES", "-u", "COLUMNS"}) args.push_back(word);
     for (const auto& word : command) args.push_back(word);
+    if (options.unprivileged && !command.empty()) args[args.size() - command.size()] = ReachableProgram(command[0]);
     Tmux(args);
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +107,7 @@ TEST(ReadConfigFile, ExistingButUnreadableFileIsARuntimeError) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
+        if (!DropToUnprivilegedUser()) _exit(98);
         RecordingTool tool;
         try {
             ReadConfigFile(dir / "tarvessa.cfg", tool.Table());

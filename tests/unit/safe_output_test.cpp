@@ -1,6 +1,5 @@
 #include "common/safe_output.h"
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +13,8 @@ namespace quillkit {
 namespace {
 
 using testing::TempDir;
+using testing::DropToUnprivilegedUser;
+using testing::kUnprivilegedId;
 
 TEST(SafeOutputTest, ReplacesTheTargetOnlyOnCommit) {
     TempDir dir;
@@ -78,7 +79,7 @@ TEST(SafeOutputTest, RefusesATargetTheUserMayNotWrite) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // As an ordinary user, whatever user runs the tests.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        if (!DropToUnprivilegedUser()) _exit(2);
         SafeOutput out;
         _exit(CreateFile(dir / "ro.txt", out) ? 1 : 0);
     }
@@ -94,8 +95,8 @@ TEST(SafeOutputTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
     uid_t owner = geteuid();
     gid_t group = getegid();
     if (geteuid() == 0) {
-        owner = 65534;
-        group = 65534;
+        owner = kUnprivilegedId;
+        group = kUnprivilegedId;
     } else {
         gid_t groups[256];
         int count = getgroups(256, groups);

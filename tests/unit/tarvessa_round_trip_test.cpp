@@ -1,7 +1,7 @@
-// Generated macros through text and through a document and back: the words must come
-// back as they were, apart from the layout changes the text reader makes (0x000D reads
-// back as 0x000A, tabs at the end of a line are dropped) and the final zero word, which
-// the exact tests of the text output pin down. The seed is printed on failure.
+// Macros through text and through a document and back: the words must come back exactly
+// as they were (a body that does not end in its zero word gets one from the reader),
+// and where the body ends in it, the macro file comes back byte for byte. The seed of
+// the generated macros is printed on failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,8 +10,9 @@
 #include "cli/tarvessa_test_util.h"
 #include "common/tool_frame.h"
 #include "converter/tarvessa.h"
-#include "support/read_back.h"
+#include "support/benchmark_macro.h"
 #include "support/macro_builder.h"
+#include "support/read_back.h"
 
 namespace quillkit::testing {
 namespace {
@@ -51,7 +52,7 @@ Words RandomBody(std::mt19937& random) {
             case 7: words.push_back(static_cast<std::uint16_t>(pick(256))); break;
             case 8: words.push_back(static_cast<std::uint16_t>("{}~ \t\n\r"[pick(7)])); break;
             case 9: words.push_back(static_cast<std::uint16_t>(0x20 + pick(95))); break;
-            case 10: words.push_back(static_cast<std::uint16_t>(pick(2) ? 0x000A : 0x0009)); break;
+            case 10: words.push_back(static_cast<std::uint16_t>(pick(3) == 0 ? 0x000D : pick(2) ? 0x000A : 0x0009)); break;
             case 11: {
                 const char* texts[] = {"{Home}", "{VAR 1}", "{ALT xy}", "{(*}", "{\\\\1,2}", "{\\9}", "File", "{;}", "{*)}"};
                 for (const char* t = texts[pick(9)]; *t; ++t) words.push_back(static_cast<unsigned char>(*t));
@@ -70,26 +71,89 @@ Words RandomBody(std::mt19937& random) {
     return words;
 }
 
+// Every space character setting of interest: the dot, the ordinary space, a printable
+// one, the low-ASCII switch, and the awkward ones (a brace, a line break, a tab, the
+// tilde, NUL, the end-of-file mark).
+const std::vector<std::vector<std::string>> kSwitches = {
+    {}, {"/s"}, {"/s#"}, {"/n"}, {"/s{", "/n"}, {"/s}"}, {"/s\\10"}, {"/s\\13"}, {"/s\\9"}, {"/s~"}, {"/s\\0"},
+    {"/s\\26"}};
+
+// Converts the macro to text and the text back, with the switches; the macro written back.
+std::string ThroughText(const TempDir& dir, const std::string& macro, const std::vector<std::string>& switches) {
+    dir.Write("M.WPM", macro);
+    std::vector<std::string> toText = {"/i" + dir / "M.WPM", "/o" + dir / "M.TXT", "/m" + ShippedMrs()};
+    std::vector<std::string> toMacro = {"/i" + dir / "M.TXT", "/o" + dir / "B.WPM", "/m" + ShippedMrs()};
+    toText.insert(toText.end(), switches.begin(), switches.end());
+    toMacro.insert(toMacro.end(), switches.begin(), switches.end());
+    Convert(toText);
+    Convert(toMacro);
+    return dir.Read("B.WPM");
+}
+
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 TEST(TarvessaRoundTrip, MacroToTextToMacroKeepsTheWords) {
-    const std::vector<std::vector<std::string>> kSwitches = {{}, {"/s"}, {"/s#"}, {"/n"}, {"/s{", "/n"}, {"/s\\10"}};
     std::uint32_t seed = BaseSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     TempDir dir;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 72; ++i) {
         Words body = RandomBody(random);
         const std::vector<std::string>& switches = kSwitches[static_cast<std::size_t>(i) % kSwitches.size()];
-        dir.Write("M.WPM", MacroBuilder().Words(body).Bytes());
-        std::vector<std::string> toText = {"/i" + dir / "M.WPM", "/o" + dir / "M.TXT", "/m" + ShippedMrs()};
-        std::vector<std::string> toMacro = {"/i" + dir / "M.TXT", "/o" + dir / "B.WPM", "/m" + ShippedMrs()};
-        toText.insert(toText.end(), switches.begin(), switches.end());
-        toMacro.insert(toMacro.end(), switches.begin(), switches.end());
-        Convert(toText);
-        Convert(toMacro);
-        // Both sides alike: the writer may keep a tab or a 0x000D the reader would drop.
-        ASSERT_EQ(AsReadBack(BodyWords(dir.Read("B.WPM"))), AsReadBack(body)) << "macro " << i << "\n"
-                                                                                << dir.Read("M.TXT");
+        std::string back = ThroughText(dir, AsString(MacroBuilder().Words(body).Bytes()), switches);
+        ASSERT_EQ(BodyWords(back), Terminated(body)) << "macro " << i << "\n" << dir.Read("M.TXT");
     }
+}
+
+// Tabs and 0x000D words where the reader would lose them (before a line end, at the end
+// of the body, on the first body line, around a comment), under every space character:
+// the macro comes back byte for byte.
+TEST(TarvessaRoundTrip, TabsAndReturnsAtLineEndsComeBackExactly) {
+    const Words kBodies[] = {
+        {'a', 0x0009, 0x000A, 'b', 0x0009, 0},
+        {'a', 0x0009, 0x0009, 0x000D, 0x0009, 0x000D, 'b', 0},
+        {0x0009, 0x000A, 0x0009, 0x0009, 0x000A, 0x000D, 0},
+        {0x000D, 'x', 0x000D, 0x000D, 0},
+        {0x0020, 0x0009, 0x0020, 0x000D, 0x0009, 0xFC0B, 'c', '~', 0x0009, 0},
+        {'a', 0x0009, 0, 0x000D, 0, 0x0009, 0, 0},
+        {0x8010, 0x0009, 0x000D, 0x8010, 0x0009, 0},
+    };
+    TempDir dir;
+    for (const Words& body : kBodies) {
+        std::string macro = AsString(MacroBuilder().Words(body).Bytes());
+        for (const auto& switches : kSwitches) {
+            SCOPED_TRACE(switches.empty() ? "no switch" : switches.front());
+            EXPECT_EQ(ThroughText(dir, macro, switches), macro) << dir.Read("M.TXT");
+        }
+    }
+}
+
+// A description with WordPerfect characters in their 4-byte form (one of them the PC
+// character 0xC0, the form's own mark) comes back as it was from the text and from the
+// document.
+TEST(TarvessaRoundTrip, DescriptionsWithExtendedCharactersComeBackExactly) {
+    TempDir dir;
+    std::string macro =
+        AsString(MacroBuilder().Description("Caf\xC0\x29\x01\xC0 \xC0\x0D\x03\xC0\xC0\x26\x01\xC0").Words({'x', 0}).Bytes());
+    EXPECT_EQ(ThroughText(dir, macro, {}), macro) << dir.Read("M.TXT");
+    Convert({"/i" + dir / "M.WPM", "/w" + dir / "M.DOC", "/m" + ShippedMrs()});
+    Convert({"/i" + dir / "M.DOC", "/o" + dir / "D.WPM", "/m" + ShippedMrs()});
+    EXPECT_EQ(dir.Read("D.WPM"), macro);
+}
+
+// The benchmark's macro, which holds tabs before line ends, byte for byte: 50 MB as the
+// benchmark writes it (5 MB in the sanitizer build, which runs some ten times slower).
+TEST(TarvessaRoundTrip, TheBenchmarkMacroComesBackExactly) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t kBytes = 5'000'000;
+#else
+    constexpr std::size_t kBytes = 50'000'000;
+#endif
+    TempDir dir;
+    WriteBenchmarkMacro(dir / "M.WPM", kBytes);
+    Convert({"/i" + dir / "M.WPM", "/o" + dir / "M.TXT", "/m" + ShippedMrs()});
+    Convert({"/i" + dir / "M.TXT", "/o" + dir / "B.WPM", "/m" + ShippedMrs()});
+    EXPECT_TRUE(dir.Read("B.WPM") == dir.Read("M.WPM"));
 }
 
 // The words a document carries back: printable characters but "{", typed spaces, tabs,
