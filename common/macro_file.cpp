@@ -1,6 +1,7 @@
 #include "common/macro_file.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/tool_frame.h"
 
@@ -36,17 +37,26 @@ std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file) {
 }
 
 MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes)
-    : file_(file), bytes_(chunkBytes < 2 ? 2 : chunkBytes & ~std::size_t{1}), nextOffset_(bodyOffset) {}
+    : file_(file), chunkBytes_(chunkBytes < 2 ? 2 : chunkBytes & ~std::size_t{1}), nextOffset_(bodyOffset) {}
 
 bool MacroBodyReader::ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words,
                                   std::uint64_t& bytesRead) {
     if (offset != filePosition_) file_.Seek(offset);
-    std::size_t got = file_.Read(bytes_.data(), bytes_.size());
+    std::size_t got = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words' bytes are already in the machine's order: read straight into them.
+        words.resize(chunkBytes_ / 2);
+        got = file_.Read(words.data(), chunkBytes_);
+        words.resize(got / 2);
+    } else {
+        std::vector<std::uint8_t> bytes(chunkBytes_);
+        got = file_.Read(bytes.data(), bytes.size());
+        words.resize(got / 2);
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = ReadLe16(bytes.data() + 2 * i);
+    }
     filePosition_ = offset + got;
     bytesRead = got;
-    words.resize(got / 2);
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = ReadLe16(bytes_.data() + 2 * i);
-    return got < bytes_.size();
+    return got < chunkBytes_;
 }
 
 const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
@@ -73,6 +83,8 @@ MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader) : reader_(reader), at_(re
         at_ = 0;
     }
 }
+
+MacroBodyReader::Ahead::Ahead(MacroBodyReader& reader, std::size_t at) : reader_(reader), at_(at) {}
 
 bool MacroBodyReader::Ahead::Next(std::uint16_t& word) {
     if (!beyond_) {

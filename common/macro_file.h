@@ -61,6 +61,9 @@ public:
     class Ahead {
     public:
         explicit Ahead(MacroBodyReader& reader);
+        // For a caller that takes whole chunks (NextChunk): the words after the first
+        // `at` words of the chunk given last.
+        Ahead(MacroBodyReader& reader, std::size_t at);
         bool Next(std::uint16_t& word);
 
     private:
@@ -78,7 +81,7 @@ private:
     bool ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_t>& words, std::uint64_t& bytesRead);
 
     BinaryFile& file_;
-    std::vector<std::uint8_t> bytes_;   // one chunk as read
+    std::size_t chunkBytes_;            // even, at least 2
     std::vector<std::uint16_t> chunk_;
     std::size_t at_ = 0;
     bool first_ = true;

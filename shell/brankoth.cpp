@@ -1,10 +1,14 @@
 #include "shell/brankoth.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <map>
 
 #include "common/dos_names.h"
 #include "shell/dialogs.h"
+#include "shell/dos_shell.h"
+#include "shell/parameter_screens.h"
+#include "shell/read_docs.h"
 #include "shell/kit/curses_screen.h"
 #include "shell/kit/menu.h"
 #include "shell/kit/window.h"
@@ -29,12 +33,24 @@ constexpr const char* kNoticeLines[4] = {
     "Made for macro writers",
 };
 
+// The prompt text of the DOS shell, made once before the menu loop.
+std::string gDosPrompt;
+
 std::map<int, MenuFunction>& MenuFunctions() {
     static std::map<int, MenuFunction> functions = {
+        {kQuellimItem, QuellimScreen},
+        {kTarvessaItem, TarvessaScreen},
+        {kDunmorexItem, DunmorexScreen},
+        {kSporraldItem, SporraldScreen},
+        {kFrelnickItem, FrelnickScreen},
+        {kGlimmarItem, GlimmarScreen},
+        {kPellocItem, PellocScreen},
         {kCloneItem,
          [](Desktop& desk) {
              ShowMessage(desk, CloneSettings(desk.programFile, RecordBytes(Settings()), kSettingsSize));
          }},
+        {kReadDocsItem, ReadDocs},
+        {kDosShellItem, [](Desktop& desk) { DosShell(desk, gDosPrompt); }},
     };
     return functions;
 }
@@ -100,6 +116,7 @@ int RunShell(Desktop& desk) {
         helpLine->WriteCp437(1, 1, CenteredHelp(item ? item->help : "", helpLine->Width()), main);
     });
 
+    gDosPrompt = DosPromptText(std::getenv("PROMPT"));
     for (bool running = true; running;) {
         DrawTitle(desk, *title);
         helpLine->Draw();

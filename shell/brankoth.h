@@ -40,8 +40,8 @@ inline constexpr MainMenuItem kMainMenu[] = {
 // True when the first argument begins with "/" or "-" followed by "M" or "m".
 bool MonoSwitch(const quillkit::Args& args);
 
-// What a menu item does. The tool items, Read Docs and DOS Shell do nothing until their
-// screens are installed; Clone and Quit are the shell's own.
+// What a menu item does: a tool's parameter screen, Clone, Read Docs or DOS Shell (Quit
+// ends the loop itself).
 using MenuFunction = std::function<void(Desktop&)>;
 void SetMenuFunction(int key, MenuFunction function);
 

@@ -1,6 +1,7 @@
 #include "shell/dialogs.h"
 
 #include "common/dos_names.h"
+#include "common/tool_frame.h"
 #include "shell/kit/directory_list.h"
 #include "shell/kit/entry_screen.h"
 #include "shell/kit/window.h"
@@ -118,7 +119,13 @@ void PickFile(Desktop& desk, std::string& value, const std::string& extension, s
     int error = 0;
     auto list = kit::DirectoryList::Create(desk.screen, kListWindow, error);
     if (!list) return;
-    auto fits = [capacity](const std::string& full) { return FieldName(full, capacity).has_value(); };
+    // A name that does not fit is refused rather than cut, which would name another file.
+    auto fits = [&desk, capacity](const std::string& full) {
+        if (FieldName(full, capacity)) return true;
+        ShowMessage(desk, "Name too long for this field (" + quillkit::IntToStr(static_cast<long long>(capacity)) +
+                              " characters)");
+        return false;
+    };
     std::optional<std::string> chosen = list->Pick(mask, fits);
     if (chosen) value = *FieldName(*chosen, capacity);
 }

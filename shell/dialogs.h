@@ -25,7 +25,7 @@ bool ConfirmOverwrite(Desktop& desk, const std::string& name);
 // start directory, with "*." and the extension) in a small entry window, then the
 // directory list. The field becomes the chosen file's full name; it stays as it was when
 // nothing is chosen. A chosen name longer than the field can hold is given relative to
-// the current directory when that fits, else refused with the bell.
+// the current directory when that fits, else refused with a message and the list stays.
 void PickFile(Desktop& desk, std::string& value, const std::string& extension, std::size_t capacity = 79);
 
 // Opens a parameter screen's entry window and gives it what every parameter screen has:

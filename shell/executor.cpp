@@ -22,6 +22,7 @@ namespace shell {
 namespace {
 
 std::function<void()> gHandOver;
+std::vector<std::string> gProcessorArguments;
 std::function<void()> gTakeBack;
 
 std::string PathVariable() {
@@ -147,6 +148,8 @@ int RunChild(const std::string& program, const SplitCommand& split) {
 
 }  // namespace
 
+void SetProcessorArguments(std::vector<std::string> arguments) { gProcessorArguments = std::move(arguments); }
+
 void SetTerminalHandOver(std::function<void()> handOver, std::function<void()> takeBack) {
     gHandOver = std::move(handOver);
     gTakeBack = std::move(takeBack);
@@ -204,6 +207,14 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
         if (IsProgramFile(program)) return program;
         return std::nullopt;
     }
+    for (const std::string& dir : SearchDirectories(path)) {
+        if (IsProgramFile(dir + program)) return dir + program;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SearchDirectories(const std::string& path) {
+    std::vector<std::string> dirs;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find(':', start);
@@ -212,9 +223,9 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
         start = end + 1;
         if (dir.empty() || dir[0] != '/') continue;
         if (dir.back() != '/') dir += '/';
-        if (IsProgramFile(dir + program)) return dir + program;
+        dirs.push_back(std::move(dir));
     }
-    return std::nullopt;
+    return dirs;
 }
 
 std::string CommandProcessor() {
@@ -254,6 +265,7 @@ std::int16_t RunCommand(const std::string& command, bool useCommandProcessor, co
     if (empty) {
         program = CommandProcessor();
         split.args = {program};
+        split.args.insert(split.args.end(), gProcessorArguments.begin(), gProcessorArguments.end());
     } else {
         split = SplitCommandLine(command, useCommandProcessor);
         std::optional<std::string> found;

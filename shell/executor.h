@@ -24,6 +24,10 @@ using UserRoutine = std::function<void(UserAction action, int number)>;
 // its screen's; without them the terminal is left as it is.
 void SetTerminalHandOver(std::function<void()> handOver, std::function<void()> takeBack);
 
+// The arguments after the program name with which an empty command starts the user's
+// command processor (none unless set; the DOS shell sets them for its start-up file).
+void SetProcessorArguments(std::vector<std::string> arguments);
+
 // Runs a command. With the command processor the line is split as the processor does
 // it, with a final ">name"; without, it is split at blanks and quotes only. An empty
 // command starts the user's interactive command processor. The swap file name is kept
@@ -53,6 +57,10 @@ SplitCommand SplitCommandLine(std::string_view line, bool withRedirection);
 // relative entry would mean the current directory) and only executable regular files
 // count. A name holding "/" is taken as it is when it is such a file.
 std::optional<std::string> FindOnPath(const std::string& program, const std::string& path);
+
+// The directories of a PATH value that are searched, each ending in "/": only absolute
+// ones (an empty or relative entry would mean the current directory).
+std::vector<std::string> SearchDirectories(const std::string& path);
 
 // The user's interactive command processor: COMSPEC, else SHELL, else /bin/sh.
 std::string CommandProcessor();

@@ -1,7 +1,9 @@
 #include "xref/cross_reference.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <new>
 
 #include "common/code_page.h"
 
@@ -32,21 +34,6 @@ void WriteNumbers(ReportWriter& report, const LineList& lines, bool newLineFirst
     report.EndLine();
 }
 
-// FNV-1a over the name's bytes.
-std::uint64_t NameHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    return hash;
-}
-
-// The first eight bytes of a name as one number that orders as the bytes do.
-std::uint64_t NamePrefix(std::string_view name) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
-    return prefix;
-}
-
 }  // namespace
 
 const char* SectionHeading(Section section) {
@@ -61,112 +48,154 @@ const char* SectionHeading(Section section) {
     return "";
 }
 
-void LineList::Add(std::uint64_t line) {
-    if (count_ > 0 && line == last_) return;
-    std::uint64_t step = line - last_;
+void LineList::AddLongStep(std::uint64_t step) {
     do {
         auto byte = static_cast<std::uint8_t>(step & 0x7F);
         step >>= 7;
         if (step != 0) byte |= 0x80;
         steps_ += static_cast<char>(byte);
     } while (step != 0);
-    last_ = line;
-    ++count_;
 }
 
-RefEntry& RefTree::EntryFor(std::string_view name) {
-    if (2 * (made_.size() + 1) > slots_.size()) Grow();
-    std::uint64_t hash = NameHash(name);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].entry != nullptr) {
-        if (slots_[at].hash == hash && slots_[at].entry->name == name) return *slots_[at].entry;
-        at = (at + 1) & mask;
+NameKey NameKey::Recorded(std::string_view name) {
+    NameKey key;
+    std::size_t length = std::min(name.size(), kRecordedNameCapacity);
+    for (std::size_t i = 0; i < length; ++i)
+        key.bytes_[i] = static_cast<char>(UpperCp437(static_cast<std::uint8_t>(name[i])));
+    key.bytes_[kLength] = static_cast<char>(length);
+    return key;
+}
+
+std::uint64_t NameKey::Prefix() const {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | static_cast<std::uint8_t>(bytes_[i]);
+    return prefix;
+}
+
+std::uint64_t NameKey::Hash() const {
+    std::uint64_t parts[3];
+    std::memcpy(parts, bytes_, sizeof parts);
+    std::uint64_t hash = parts[0] * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ (hash >> 29) ^ parts[1]) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 31) ^ parts[2]) * 0x94D049BB133111EBull;
+    return hash ^ (hash >> 29);
+}
+
+RefEntry& RefSection::EntryFor(const NameKey& key, std::uint32_t hash) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    std::size_t at = hash & mask_;
+    while (slots_[at].entry != 0) {
+        if (slots_[at].hash == hash) {
+            RefEntry& entry = At(slots_[at].entry - 1);
+            if (entry.key == key) return entry;
+        }
+        at = (at + 1) & mask_;
     }
-    made_.push_back(std::make_unique<RefEntry>(name));
-    slots_[at] = {hash, made_.back().get()};
-    return *made_.back();
+    if (count_ >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    if (count_ % kBlockEntries == 0) blocks_.push_back(std::make_unique<RefEntry[]>(kBlockEntries));
+    RefEntry& entry = At(count_);
+    entry.key = key;
+    slots_[at] = {hash, static_cast<std::uint32_t>(++count_)};
+    return entry;
 }
 
-void RefTree::Grow() {
+void RefSection::Grow() {
+    // The slot of an entry comes from the 32 bits of its hash the slot keeps, which
+    // place it in an index of at most 2^32 slots.
+    if (slots_.size() >= (std::size_t{1} << 32)) throw std::bad_alloc();
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
-    std::size_t mask = slots_.size() - 1;
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
-        if (slot.entry == nullptr) continue;
-        std::size_t at = slot.hash & mask;
-        while (slots_[at].entry != nullptr) at = (at + 1) & mask;
+        if (slot.entry == 0) continue;
+        std::size_t at = slot.hash & mask_;
+        while (slots_[at].entry != 0) at = (at + 1) & mask_;
         slots_[at] = slot;
     }
 }
 
-void RefTree::Order() {
+std::vector<const RefEntry*> RefSection::InOrder() {
+    slots_ = std::vector<Slot>();
+    mask_ = 0;
     // Sorted by the first eight bytes of each name, held beside the entry, and only on
-    // a tie by the whole names: the names themselves lie scattered in memory.
+    // a tie by the whole keys: the entries lie scattered in memory.
     struct Keyed {
         std::uint64_t prefix;
-        RefEntry* entry;
+        const RefEntry* entry;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(made_.size());
-    for (const auto& entry : made_) keyed.push_back({NamePrefix(entry->name), entry.get()});
+    keyed.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) keyed.push_back({At(i).key.Prefix(), &At(i)});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return a.entry->name < b.entry->name;
+        return a.entry->key.Compare(b.entry->key) < 0;
     });
-    std::vector<std::unique_ptr<RefEntry>> sorted;
-    sorted.reserve(keyed.size());
-    for (auto& entry : made_) entry.release();
-    for (const Keyed& k : keyed) sorted.emplace_back(k.entry);
-    made_.clear();
-    slots_.clear();
-    InsertBalanced(sorted, 0, sorted.size());
+    std::vector<const RefEntry*> ordered;
+    ordered.reserve(keyed.size());
+    for (const Keyed& k : keyed) ordered.push_back(k.entry);
+    return ordered;
 }
-
-void RefTree::InsertBalanced(std::vector<std::unique_ptr<RefEntry>>& sorted, std::size_t from, std::size_t to) {
-    if (from >= to) return;
-    std::size_t middle = from + (to - from) / 2;
-    Insert(sorted[middle]);
-    InsertBalanced(sorted, from, middle);
-    InsertBalanced(sorted, middle + 1, to);
-}
-
-int RefTree::Compare(std::string_view a, std::string_view b) const { return a.compare(b); }
-
-std::string_view RefTree::GetKey(const Node& node) const { return static_cast<const RefEntry&>(node).name; }
 
 void CrossReference::AddReference(Section section, std::string_view name, std::uint64_t line, bool inComment) {
-    AddLine(section, EntryFor(section, name), line, inComment);
+    if (section == Section::CommandsAndKeys) {
+        AddLine(section, EntryFor(section, name), line, inComment);
+        return;
+    }
+    // The warning is only for the commands and keys: a held name needs no inComment.
+    HeldReference& held = held_[heldCount_++];
+    held.key = NameKey::Recorded(name);
+    held.hash = static_cast<std::uint32_t>(held.key.Hash());
+    held.line = line;
+    held.section = section;
+    sections_[static_cast<std::size_t>(section)].FetchSlot(held.hash);
+    if (heldCount_ == kHeldReferences) AddHeld();
+}
+
+void CrossReference::AddHeld() {
+    std::size_t count = heldCount_;
+    heldCount_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const HeldReference& held = held_[i];
+        sections_[static_cast<std::size_t>(held.section)].EntryFor(held.key, held.hash).lines.Add(held.line);
+    }
 }
 
 RefEntry& CrossReference::EntryFor(Section section, std::string_view name) {
-    std::string key = UpperCp437(std::string(name.substr(0, kRecordedNameCapacity)));
-    return trees_[static_cast<std::size_t>(section)].EntryFor(key);
+    if (section != Section::CommandsAndKeys) AddHeld();
+    return sections_[static_cast<std::size_t>(section)].EntryFor(NameKey::Recorded(name));
 }
 
 void CrossReference::AddLine(Section section, RefEntry& entry, std::uint64_t line, bool inComment) {
-    if (inComment && section == Section::CommandsAndKeys) warningLines_.Add(line);
+    if (section != Section::CommandsAndKeys) {
+        AddHeld();
+    } else if (inComment) {
+        warningLines_.Add(line);
+    }
     entry.lines.Add(line);
 }
 
 void CrossReference::WriteSections(ReportWriter& report) {
-    for (RefTree& tree : trees_) tree.Order();
+    AddHeld();
     if (!warningLines_.IsEmpty()) {
         report.EndLine();
         report.Line("Warning: Commands within comments on these lines:");
         WriteNumbers(report, warningLines_, true);
     }
     for (std::size_t i = 0; i < kSectionCount; ++i) {
-        RefTree& tree = trees_[i];
-        if (tree.IsEmpty()) continue;
+        RefSection& entries = sections_[i];
+        if (entries.IsEmpty()) continue;
         auto section = static_cast<Section>(i);
+        bool braces = section == Section::CommandsAndKeys;
         report.EndLine();
         report.Line(SectionHeading(section));
         report.EndLine();
-        tree.ForEachAs<RefEntry>([&](const RefEntry& entry) {
-            std::string shown = section == Section::CommandsAndKeys ? "{" + entry.name + "}" : entry.name;
-            report.Text(shown);
-            report.Blanks(shown.size() < kNumbersColumn ? kNumbersColumn - shown.size() : 1);
+        entries.ForEachInOrder([&](const RefEntry& entry) {
+            std::string_view name = entry.Name();
+            std::size_t shown = name.size() + (braces ? 2 : 0);
+            if (braces) report.Text("{");
+            report.Text(name);
+            if (braces) report.Text("}");
+            report.Blanks(shown < kNumbersColumn ? kNumbersColumn - shown : 1);
             WriteNumbers(report, entry.lines, false);
         });
     }

@@ -1,5 +1,7 @@
 #include "xref/listing.h"
 
+#include <cstring>
+
 namespace xref {
 
 using namespace quillkit;
@@ -8,12 +10,13 @@ namespace {
 
 constexpr std::size_t kLineNumberWidth = 6;
 
-// The case look-ahead over the words the reader has not yet given out.
-class ReaderLookAhead : public LookAhead {
+// The case look-ahead over the words the reader has not yet given out: those after
+// the word being listed in the reader's chunk, then the chunks after it.
+class ReaderLookAhead : public BlockLookAhead {
 public:
     explicit ReaderLookAhead(MacroBodyReader& body) : body_(body) {}
     bool TildeFollows() override {
-        MacroBodyReader::Ahead ahead(body_);
+        MacroBodyReader::Ahead ahead(body_, next_);
         return TildeFollowsWords([&ahead](std::uint16_t& word) { return ahead.Next(word); });
     }
 
@@ -23,19 +26,44 @@ private:
 
 }  // namespace
 
+const BodyLister::ShortWord BodyLister::kUndecodedWords[256] = {};
+
 BodyLister::BodyLister(const NameLookup& names, const NotationSettings& settings, ReportWriter& report,
                        CrossReference& references)
-    : listed_(0x10000), names_(names), settings_(settings), report_(report), references_(references),
-      scanner_(*this) {}
+    : names_(names), settings_(settings), report_(report), references_(references), scanner_(*this) {
+    shortWords_.fill(kUndecodedWords);
+}
 
-BodyLister::ListedWord& BodyLister::Listed(std::uint16_t word) {
-    std::unique_ptr<ListedWord>& slot = listed_[word];
-    if (!slot) {
-        slot = std::make_unique<ListedWord>();
-        slot->text = DecodeWord(word, settings_, names_, kListingDecoding);
-        slot->name = RecordedName(word, names_);
+BodyLister::ListedWord& BodyLister::Decoded(std::uint16_t word) {
+    std::unique_ptr<ListedWord[]>& block = listed_[word >> 8];
+    if (!block) block = std::make_unique<ListedWord[]>(256);
+    ListedWord& listed = block[word & 0xFF];
+    if (!listed.decoded) {
+        listed.text = DecodeWord(word, settings_, names_, kListingDecoding);
+        listed.name = RecordedName(word, names_);
+        listed.decoded = true;
+        MakeShort(word, listed.text);
     }
-    return *slot;
+    return listed;
+}
+
+// A text of at most kShortText characters is kept as a short copy. Characters other
+// than layout, line ends and the tilde only add their text, and so do typed spaces and
+// tabs, whose text joins no name.
+void BodyLister::MakeShort(std::uint16_t word, const std::string& text) {
+    if (text.empty() || text.size() > kShortText) return;
+    MacroWord w(word);
+    std::unique_ptr<ShortWord[]>& block = shortBlocks_[w.Class()];
+    if (!block) {
+        block = std::make_unique<ShortWord[]>(256);
+        shortWords_[w.Class()] = block.get();
+    }
+    ShortWord& s = block[w.Value()];
+    std::memcpy(s.text, text.data(), text.size());
+    s.length = static_cast<std::uint8_t>(text.size());
+    bool character = w.Kind() == WordKind::ExtendedChar || w.Kind() == WordKind::PlainChar;
+    s.textOnly = character && word != kTildeWord;
+    s.nameLength = word == kTabWord || word == kSpaceWord ? 0 : s.length;
 }
 
 void BodyLister::Record(Section section, std::string_view name, bool inComment) {
@@ -43,7 +71,7 @@ void BodyLister::Record(Section section, std::string_view name, bool inComment) 
 }
 
 void BodyLister::RecordKey(std::uint16_t word, std::string_view name, bool inComment) {
-    ListedWord& listed = Listed(word);
+    ListedWord& listed = fed_ != nullptr && fedWord_ == word ? *fed_ : Listed(word);
     if (listed.entry == nullptr) listed.entry = &references_.EntryFor(Section::CommandsAndKeys, name);
     references_.AddLine(Section::CommandsAndKeys, *listed.entry, line_, inComment);
 }
@@ -72,9 +100,22 @@ void BodyLister::OtherWord(std::uint16_t word, LookAhead& ahead) {
         EndLine();
         return;
     }
-    const ListedWord& listed = Listed(word);
-    AddText(listed.text);
+    ListedWord& listed = Listed(word);
+    const ShortWord& s = shortWords_[word >> 8][word & 0xFF];
+    if (s.length > 0) {
+        if (!lineOpen_) OpenLine();
+        report_.ShortText(s.text, s.length);
+    } else {
+        AddText(listed.text);
+    }
+    if (s.textOnly) {
+        scanner_.Join(s.text, s.nameLength);
+        return;
+    }
+    fed_ = &listed;
+    fedWord_ = word;
     scanner_.Feed(word, listed.text, listed.name ? &*listed.name : nullptr, ahead);
+    fed_ = nullptr;
 }
 
 void BodyLister::Finish() {
@@ -86,10 +127,7 @@ void ListWords(const std::vector<std::uint16_t>& words, const NameLookup& names,
                ReportWriter& report, CrossReference& references) {
     BodyLister lister(names, settings, report, references);
     WordsLookAhead ahead(words);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        ahead.SetNext(i + 1);
-        lister.Word(words[i], ahead);
-    }
+    lister.Words(words.data(), words.size(), ahead);
     lister.Finish();
 }
 
@@ -97,8 +135,11 @@ void ListBody(MacroBodyReader& body, const NameLookup& names, const NotationSett
               CrossReference& references) {
     BodyLister lister(names, settings, report, references);
     ReaderLookAhead ahead(body);
-    std::uint16_t word = 0;
-    while (body.Next(word)) lister.Word(word, ahead);
+    for (;;) {
+        const std::vector<std::uint16_t>& chunk = body.NextChunk();
+        if (chunk.empty()) break;
+        lister.Words(chunk.data(), chunk.size(), ahead);
+    }
     lister.Finish();
 }
 

@@ -12,9 +12,7 @@ std::optional<std::string> RecordedName(std::uint16_t word, const NameLookup& na
     return name;
 }
 
-ReferenceScanner::ReferenceScanner(ReferenceRecorder& recorder) : recorder_(recorder) {
-    state_.pendingName.reserve(kRecordedNameCapacity);
-}
+ReferenceScanner::ReferenceScanner(ReferenceRecorder& recorder) : recorder_(recorder) {}
 
 void ReferenceScanner::Feed(std::uint16_t word, std::string_view text, const std::string* name, LookAhead& ahead) {
     MacroWord w(word);
@@ -30,33 +28,28 @@ void ReferenceScanner::Feed(std::uint16_t word, std::string_view text, const std
                 return;
             case 126:
                 Tilde(ahead);
-                state_.pendingName.clear();
+                state_.pendingName.Clear();
                 return;
             default:
-                AppendPending(text);
+                state_.pendingName.Append(text);
                 return;
         }
     }
     if (kind == WordKind::ExtendedChar) {
-        AppendPending(text);
+        state_.pendingName.Append(text);
         return;
     }
     // A key, a command or a parameterised element (recorded unless the name table does
     // not name its class).
     if (name != nullptr) recorder_.RecordKey(word, *name, state_.inComment);
-    state_.pendingName.clear();
+    state_.pendingName.Clear();
     if (kind == WordKind::Command) CommandEffects(w.Value());
     // Key 8 of the third key list asks for a system variable.
     if (kind == WordKind::KeyList82 && w.Value() == 8) state_.systemPending = true;
 }
 
-void ReferenceScanner::AppendPending(std::string_view text) {
-    std::size_t room = kRecordedNameCapacity - state_.pendingName.size();
-    state_.pendingName.append(text.substr(0, room));
-}
-
 void ReferenceScanner::RecordPending(Section section) {
-    if (!state_.pendingName.empty()) recorder_.Record(section, state_.pendingName, state_.inComment);
+    if (!state_.pendingName.IsEmpty()) recorder_.Record(section, state_.pendingName.View(), state_.inComment);
 }
 
 void ReferenceScanner::CommandEffects(std::uint8_t code) {

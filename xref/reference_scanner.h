@@ -9,7 +9,10 @@
 // tables of word sequences.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,32 @@ public:
 // nothing when the class has no name; nothing for characters and layout.
 std::optional<std::string> RecordedName(std::uint16_t word, const quillkit::NameLookup& names);
 
+// The text collected for a name, cut at 20 characters. It has room for a whole block
+// of kShortText bytes after its last character, so that a short text is added with
+// one copy of fixed size.
+class PendingName {
+public:
+    std::string_view View() const { return std::string_view(text_, size_); }
+    bool IsEmpty() const { return size_ == 0; }
+    void Clear() { size_ = 0; }
+    void Append(std::string_view text) {
+        std::size_t part = std::min(text.size(), kRecordedNameCapacity - size_);
+        if (part == 0) return;
+        std::memcpy(text_ + size_, text.data(), part);
+        size_ += part;
+    }
+    // The first `length` characters of a block of kShortText bytes (length at most
+    // kShortText), as far as there is room.
+    void AppendBlock(const char* block, std::size_t length) {
+        std::memcpy(text_ + size_, block, kShortText);
+        size_ += std::min(length, kRecordedNameCapacity - size_);
+    }
+
+private:
+    char text_[kRecordedNameCapacity + kShortText] = {};
+    std::size_t size_ = 0;
+};
+
 // What the scanner carries from one word to the next.
 struct ScanState {
     bool globalPending = false;
@@ -70,7 +99,7 @@ struct ScanState {
     // The tildes met since the case command, counted from 1 (read while caseMode is on).
     std::uint64_t caseStep = 0;
     // The text collected since the last command, key or tilde: at most 20 characters.
-    std::string pendingName;
+    PendingName pendingName;
 };
 
 class ReferenceScanner {
@@ -81,16 +110,15 @@ public:
     // pending name) and its RecordedName (nullptr for none). The look-ahead is asked
     // only at the tilde that ends a label.
     void Feed(std::uint16_t word, std::string_view text, const std::string* name, LookAhead& ahead);
-    // The same for a typed character from "!" to "}" (not the tilde), which only joins
-    // the pending name.
-    void Character(char c) {
-        if (state_.pendingName.size() < kRecordedNameCapacity) state_.pendingName += c;
-    }
+    // The same for a character that only adds its text to the pending name (one that
+    // is neither layout, a line end, a typed space nor the tilde), its text given as a
+    // block of kShortText bytes of which the first nameLength count. A typed space or a
+    // tab, which add nothing, may come this way with a nameLength of 0.
+    void Join(const char* block, std::size_t nameLength) { state_.pendingName.AppendBlock(block, nameLength); }
 
     const ScanState& State() const { return state_; }
 
 private:
-    void AppendPending(std::string_view text);
     void RecordPending(Section section);
     void CommandEffects(std::uint8_t code);
     void Tilde(LookAhead& ahead);

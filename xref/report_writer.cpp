@@ -1,8 +1,36 @@
 #include "xref/report_writer.h"
 
+#include <algorithm>
+#include <array>
+
 #include "common/tool_frame.h"
 
 namespace xref {
+
+namespace {
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// "00" to "99", two digits at a time.
+constexpr std::array<char, 200> kDigitPairArray = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+constexpr const char* kDigitPairs = kDigitPairArray.data();
+
+}  // namespace
 
 ReportWriter::ReportWriter(std::ostream& out) : out_(out) {}
 
@@ -19,28 +47,49 @@ void ReportWriter::Append(const char* data, std::size_t count) {
 }
 
 void ReportWriter::Blanks(std::size_t count) {
-    static const std::string kBlanks(64, ' ');
     while (count > 0) {
-        std::size_t part = count < kBlanks.size() ? count : kBlanks.size();
-        Append(kBlanks.data(), part);
+        if (held_ == kBufferSize) Flush();
+        std::size_t part = std::min(count, kBufferSize - held_);
+        std::memset(buffer_ + held_, ' ', part);
+        held_ += part;
         count -= part;
     }
 }
 
 void ReportWriter::Number(std::uint64_t number, std::size_t width) {
-    char digits[20];
-    std::size_t n = 0;
+    constexpr std::size_t kDigits = 20;   // the most a 64-bit number has
+    // A number that fits its width, with room in the buffer: blanks for the whole width,
+    // then the digits from the right, straight into the buffer.
+    static constexpr char kBlanks[kDigits + 1] = "                    ";
+    bool fits = width >= kDigits || (width > 0 && number < kPowersOfTen[width]);
+    if (fits && width <= kDigits && held_ + kDigits <= kBufferSize) {
+        char* out = buffer_ + held_;
+        std::memcpy(out, kBlanks, kDigits);
+        char* digit = out + width;
+        while (number >= 100) {
+            digit -= 2;
+            std::memcpy(digit, kDigitPairs + 2 * (number % 100), 2);
+            number /= 100;
+        }
+        if (number >= 10) {
+            digit -= 2;
+            std::memcpy(digit, kDigitPairs + 2 * number, 2);
+        } else {
+            *--digit = static_cast<char>('0' + number);
+        }
+        held_ += width;
+        return;
+    }
+    char digits[kDigits];
+    char* const end = digits + kDigits;
+    char* first = end;
     do {
-        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + number % 10);
+        *--first = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    if (n < width && width - n <= sizeof digits - n) {
-        std::memset(digits + sizeof digits - width, ' ', width - n);
-        n = width;
-    } else if (n < width) {
-        Blanks(width - n);
-    }
-    Text(std::string_view(digits + sizeof digits - n, n));
+    auto n = static_cast<std::size_t>(end - first);
+    if (n < width) Blanks(width - n);
+    Text(std::string_view(first, n));
 }
 
 void ReportWriter::Line(std::string_view text) {

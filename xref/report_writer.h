@@ -1,6 +1,6 @@
 // Everything Pelloc writes to standard output passes through one writer: the header,
 // the numbered lines of the listing and the cross-reference sections. It collects the
-// bytes in a 4096-byte buffer and hands them to the stream in blocks.
+// bytes in a buffer of 64 KB and hands them to the stream in blocks.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,13 @@
 
 namespace xref {
 
+// The texts of most words are short: kept in blocks of this many bytes, they are copied
+// in moves of one fixed size.
+inline constexpr std::size_t kShortText = 16;
+
 class ReportWriter {
 public:
-    static constexpr std::size_t kBufferSize = 4096;
+    static constexpr std::size_t kBufferSize = 65536;
 
     explicit ReportWriter(std::ostream& out);
     ReportWriter(const ReportWriter&) = delete;
@@ -29,9 +33,12 @@ public:
             Append(text.data(), text.size());
         }
     }
-    void Char(char c) {
-        if (held_ == kBufferSize) Flush();
-        buffer_[held_++] = c;
+    // The same as Text(std::string_view(block, length)) for a text held in a block of
+    // kShortText bytes (length at most kShortText).
+    void ShortText(const char* block, std::size_t length) {
+        if (held_ + kShortText > kBufferSize) Flush();
+        std::memcpy(buffer_ + held_, block, kShortText);
+        held_ += length;
     }
     void Blanks(std::size_t count);
     // A number right-aligned in width columns; a wider number is written whole.

@@ -13,7 +13,9 @@ struct ColorSet {
     AttrPair item{0x1F, 0x07};           // a menu item or list entry
     AttrPair selectedItem{0x71, 0x70};   // the highlighted item
     AttrPair letter{0x1E, 0x0F};         // the selection letter of an item
-    AttrPair selectedLetter{0x74, 0x70};
+    // In monochrome the highlighted item is reverse video; its letter is bright normal
+    // video so that it still stands out.
+    AttrPair selectedLetter{0x74, 0x0F};
     AttrPair prompt{0x1B, 0x07};         // a field's prompt and static texts
     AttrPair field{0x1F, 0x0F};          // a field's value
     AttrPair currentField{0x3F, 0x70};   // the field being edited

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/code_page.h"
+#include "shell/kit/keys.h"
 
 namespace kit {
 
@@ -48,6 +49,34 @@ chtype LineDrawing(char32_t ch) {
         case U'█': case U'▄': case U'▀': case U'▌': case U'▐': return ACS_BLOCK;
         case U'░': case U'▒': case U'▓': return ACS_CKBOARD;
         default: return 0;
+    }
+}
+
+// The curses key code of a key the kit knows.
+int CursesCode(Key::Kind kind) {
+    if (kind >= Key::F1 && kind <= Key::F10) return KEY_F(1 + (kind - Key::F1));
+    switch (kind) {
+        case Key::Home: return KEY_HOME;
+        case Key::End: return KEY_END;
+        case Key::Insert: return KEY_IC;
+        case Key::Delete: return KEY_DC;
+        case Key::PageUp: return KEY_PPAGE;
+        case Key::PageDown: return KEY_NPAGE;
+        case Key::Up: return KEY_UP;
+        case Key::Down: return KEY_DOWN;
+        case Key::Left: return KEY_LEFT;
+        case Key::Right: return KEY_RIGHT;
+        case Key::BackTab: return KEY_BTAB;
+        default: return 0;
+    }
+}
+
+// The sequences this terminal's description lacks are added, so a key sends what the
+// user expects whichever of the common terminals the shell runs in.
+void DefineMissingKeys() {
+    for (const KeySequence& sequence : KnownKeySequences()) {
+        int code = CursesCode(sequence.kind);
+        if (code != 0 && key_defined(sequence.bytes) == 0) define_key(sequence.bytes, code);
     }
 }
 
@@ -92,6 +121,7 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    DefineMissingKeys();
     intrflush(stdscr, FALSE);
     set_escdelay(25);
     curs_set(0);
@@ -103,8 +133,37 @@ CursesScreen::CursesScreen(std::unique_ptr<Terminal> terminal, int width, int he
     : Screen(width, height, mono), terminal_(std::move(terminal)) {}
 
 CursesScreen::~CursesScreen() {
-    if (!suspended_) endwin();
+    // Keys typed but not read are the shell's, not the next program's: the rest of an
+    // escape sequence would otherwise land on the user's command prompt.
+    if (suspended_) reset_prog_mode();
+    flushinp();
+    endwin();
+    tcflush(STDIN_FILENO, TCIFLUSH);
     delscreen(terminal_->screen);
+}
+
+bool CursesScreen::SkipEscapeSequence() {
+    std::string after;
+    timeout(kSequenceWaitMs);
+    bool sequence = false;
+    for (;;) {
+        wint_t ch = 0;
+        int kind = get_wch(&ch);
+        if (kind == ERR) break;
+        sequence = true;
+        // A key curses knows right after the Esc (Alt with an arrow): all of it is one
+        // unrecognised key.
+        if (kind == KEY_CODE_YES) break;
+        if (after.empty() && ch == 27) {
+            unget_wch(27);
+            sequence = false;
+            break;
+        }
+        after += terminal_->utf8 ? quillkit::EncodeUtf8(static_cast<char32_t>(ch)) : std::string(1, static_cast<char>(ch));
+        if (EscapeSequenceLength(after) > 0 || after.size() >= kLongestSequence) break;
+    }
+    timeout(-1);
+    return sequence;
 }
 
 void CursesScreen::Update() {
@@ -198,7 +257,9 @@ Key CursesScreen::ReadKey() {
             }
         }
         switch (ch) {
-            case 27: return Key::Of(Key::Esc);
+            case 27:
+                if (SkipEscapeSequence()) continue;
+                return Key::Of(Key::Esc);
             case 13: case 10: return Key::Of(Key::Enter);
             case 9: return Key::Of(Key::Tab);
             case 8: case 127: return Key::Of(Key::Backspace);
@@ -255,9 +316,20 @@ void CursesScreen::Bell() {
 
 void CursesScreen::Suspend() {
     if (suspended_) return;
+    // The child writes over the shell's screen, as on a PC: the terminal stays on the
+    // screen curses drew (endwin would switch back to the terminal's normal screen),
+    // gets its ordinary modes back, and the cursor waits on a fresh bottom line.
+    Update();
+    move(height_ - 1, 0);
+    refresh();
     def_prog_mode();
-    endwin();
+    curs_set(1);
+    reset_shell_mode();
     suspended_ = true;
+    const char* plain = tigetstr(const_cast<char*>("sgr0"));
+    if (plain != nullptr && plain != reinterpret_cast<const char*>(-1)) putp(plain);
+    std::fflush(stdout);
+    TextOut("\r\n", 0x07);
 }
 
 void CursesScreen::Resume() {

@@ -32,6 +32,13 @@ public:
 private:
     CursesScreen(std::unique_ptr<Terminal> terminal, int width, int height, bool mono);
     Key ReadKeySuspended();
+    // After an Esc: reads the rest of an escape sequence that arrived with it; true when
+    // there was one (the whole is then ignored), false for an Esc on its own.
+    bool SkipEscapeSequence();
+
+    // How long the bytes of one sequence may take to follow its Esc, and the most taken.
+    static constexpr int kSequenceWaitMs = 10;
+    static constexpr std::size_t kLongestSequence = 16;
 
     std::unique_ptr<Terminal> terminal_;
     std::vector<Cell> painted_;

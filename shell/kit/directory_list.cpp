@@ -117,10 +117,7 @@ std::optional<std::string> DirectoryList::Pick(const std::string& mask,
                     current = top = 0;
                     break;
                 }
-                if (accept && !accept(full)) {
-                    screen.Bell();
-                    break;
-                }
+                if (accept && !accept(full)) break;
                 window_->Erase();
                 return full;
             }

@@ -32,7 +32,8 @@ public:
 
     // The mask is a directory and a pattern ("/home/ann/*.WPM"; "\" separates too, a
     // bare pattern means the current directory). Nothing when the user leaves with Esc.
-    // A chosen name that the accept test refuses rings the bell and the list stays.
+    // A chosen name that the accept test refuses (the test tells the user why) leaves
+    // the list open.
     std::optional<std::string> Pick(const std::string& mask,
                                     const std::function<bool(const std::string&)>& accept = {});
 

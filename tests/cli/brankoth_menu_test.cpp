@@ -78,11 +78,15 @@ TEST(BrankothMenu, TheHelpLineFollowsTheHighlight) {
 TEST(BrankothMenu, ASelectionLetterChoosesItsItem) {
     TmuxSession session(Brankoth());
     ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
-    // A tool item chosen by its letter does nothing visible yet; the menu comes back
+    // A tool item chosen by its letter opens its screen; after F7 the menu comes back
     // with the highlight on that item.
     session.SendKeys({"x"});
+    ASSERT_TRUE(session.WaitFor("Dunmorex Parameters")) << session.Text();
+    session.SendKeys({"F7"});
     ASSERT_TRUE(session.WaitFor("What files does a macro need?")) << session.Text();
     session.SendKeys({"P"});
+    ASSERT_TRUE(session.WaitFor("Pelloc Parameters")) << session.Text();
+    session.SendKeys({"F7"});
     ASSERT_TRUE(session.WaitFor("Cross reference listing of a macro")) << session.Text();
     std::vector<std::string> lines = session.Lines();
     lines[23] = kStartScreen[23];

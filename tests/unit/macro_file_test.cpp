@@ -140,6 +140,27 @@ TEST(MacroFileTest, LookAheadReadsAcrossChunksWithoutTakingWords) {
     EXPECT_TRUE(aheadFrom(1).empty());
 }
 
+// A caller that takes whole chunks starts the look-ahead at a word of its own choosing:
+// the words after the first `at` of the chunk given last, on across the next chunks,
+// and taking chunks goes on unchanged afterwards.
+TEST(MacroFileTest, LookAheadFromAWordOfTheChunkTaken) {
+    TempDir dir;
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t i = 0; i < 2100; ++i) words.push_back(static_cast<std::uint16_t>(i + 3));
+    auto file = OpenBytes(dir, MacroBuilder().Words(words).String());
+    MacroBodyReader reader(file, 61, 2000);
+    ASSERT_EQ(reader.NextChunk().size(), 1000u);
+    for (std::size_t at : {std::size_t{0}, std::size_t{998}, std::size_t{1000}}) {
+        MacroBodyReader::Ahead ahead(reader, at);
+        std::vector<std::uint16_t> seen;
+        std::uint16_t w = 0;
+        while (ahead.Next(w)) seen.push_back(w);
+        ASSERT_EQ(seen.size(), 2100 - at) << at;
+        EXPECT_EQ(seen.front(), at + 3) << at;
+    }
+    EXPECT_EQ(reader.NextChunk().front(), 1003);
+}
+
 TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
     TempDir dir;
     struct Case {

@@ -220,10 +220,21 @@ TEST_F(PickFileTest, AnEditedMaskListsOtherFilesAndEscKeepsTheValue) {
     EXPECT_EQ(Pick(dir_.Path() + "/sub/", {enter, down, enter}), dir_ / "sub/D.WPM");
 }
 
-TEST_F(PickFileTest, ANameTooLongForTheFieldIsRefused) {
-    Key enter = Key::Of(Key::Enter), down = Key::Of(Key::Down);
-    EXPECT_EQ(Pick("OLD", {enter, down, down, enter, Key::Of(Key::Esc)}, "WPM", 8), "OLD");
-    EXPECT_EQ(f_.screen.Bells(), 1);
+TEST_F(PickFileTest, ANameTooLongForTheFieldIsRefusedWithAMessageAndTheListStays) {
+    Key enter = Key::Of(Key::Enter), down = Key::Of(Key::Down), esc = Key::Of(Key::Esc);
+    // The key after the message goes to the box, the list is still open for Esc.
+    EXPECT_EQ(Pick("OLD", {enter, down, down, enter, Key::Typed(" "), esc}, "WPM", 8), "OLD");
+    EXPECT_EQ(f_.screen.KeysLeft(), 0u);
+    const auto& shots = f_.screen.Snapshots();
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(Rows(shots[shots.size() - 2])[10], BoxRow("║", Inside(" Name too long for this field (8 characters)"), "║"));
+    EXPECT_NE(Rows(shots.back())[6].find("A.WPM"), std::string::npos) << "the list is back";
+    // A name that fits relative to the current directory is taken that way.
+    char* here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    EXPECT_EQ(Pick("OLD", {enter, down, down, enter}, "WPM", 8), "A.WPM");
+    ASSERT_EQ(chdir(here), 0);
+    free(here);
 }
 
 // A run hook that records its call and acts as the executor does with the user routine.
@@ -374,15 +385,15 @@ TEST(MainMenu, TheLoopRunsTheChosenItemsUntilQuit) {
     kit::MemoryScreen screen;
     Desktop desk{screen, "/", RunCommand, ""};
     std::vector<int> ran;
-    for (int key : {kDunmorexItem, kReadDocsItem, kGlimmarItem}) {
+    for (int key : {kDunmorexItem, kReadDocsItem, kSporraldItem, kGlimmarItem}) {
         SetMenuFunction(key, [&ran, key](Desktop&) { ran.push_back(key); });
     }
     screen.Script({Key::Of(Key::Down), Key::Typed("x"), Key::Of(Key::F1), Key::Of(Key::Down), Key::Of(Key::Enter),
                    Key::Of(Key::F7), Key::Typed("G")});
     EXPECT_EQ(RunShell(desk), 0);
-    for (int key : {kDunmorexItem, kReadDocsItem, kGlimmarItem}) SetMenuFunction(key, nullptr);
-    // The highlight stays on the chosen item: Down then goes to Sporrald, which does nothing.
-    EXPECT_EQ(ran, (std::vector<int>{kDunmorexItem, kReadDocsItem}));
+    for (int key : {kDunmorexItem, kReadDocsItem, kSporraldItem, kGlimmarItem}) SetMenuFunction(key, nullptr);
+    // The highlight stays on the chosen item: Down then goes to Sporrald.
+    EXPECT_EQ(ran, (std::vector<int>{kDunmorexItem, kReadDocsItem, kSporraldItem}));
     EXPECT_EQ(screen.KeysLeft(), 1u) << "F7 ends the loop";
     const auto& shots = screen.Snapshots();
     EXPECT_EQ(Rows(shots[0])[23], CenteredHelp("Change assignments in a macro", 80));
