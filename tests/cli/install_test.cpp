@@ -82,6 +82,9 @@ TEST_F(InstalledSuite, ProgramsLinksTablesAndPagesAreInPlace) {
     EXPECT_EQ(ReadFileBytes(Installed("lib/quillkit/TARVESSA.CFG")), "/mquillkit-wp51.mrs\n");
     EXPECT_TRUE(IsFile(Installed("lib/quillkit/quillkit-wp51.mrs")));
     EXPECT_TRUE(IsFile(Installed("lib/quillkit/quillkit-wp51.mrq")));
+    if (IsFile(std::string(QUILLKIT_BIN_DIR) + "/Quillkit.Doc")) {
+        EXPECT_TRUE(IsFile(Installed("lib/quillkit/Quillkit.Doc")));
+    }
 }
 
 TEST_F(InstalledSuite, InstalledProgramsWorkFromAnotherDirectoryWithoutNamingTheirFiles) {
