@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build configure test run install deps test-deps clean
+.PHONY: all build configure test run install deps test-deps clean fuzz
 
 all: build
 
@@ -34,6 +34,12 @@ run: configure
 install: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target runnable -- --no-print-directory
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for
+# FUZZ_SECONDS (at most 8 at once, at low priority); logs in build-fuzz/logs/.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@JOBS=$(JOBS) tests/fuzz/run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -146,12 +146,10 @@ int RunSingle(const Args& args) {
 }
 
 // One line of a command file; false when the job failed (reported on standard output).
-bool RunJob(std::string line, Assignments& assignments) {
-    StripEnds(line);
-    assignments.ClearPending();
-    const std::string macName = UsedMacroName(NextToken(line));
-    const std::string outName = UsedOutputName(NextToken(line), macName);
-    ReadSwitches(line, assignments);
+bool RunJob(const std::string& line, Assignments& assignments) {
+    const CommandJob job = ParseCommandLine(line, assignments);
+    const std::string& macName = job.macroName;
+    const std::string& outName = job.outputName;
     if (auto refusal = RefusedValue(assignments)) {
         StdOut() << "  " << *refusal << "\n";
         return false;
@@ -180,30 +178,17 @@ bool RunJob(std::string line, Assignments& assignments) {
     return missing.empty();
 }
 
-// The lines of a command file: a line ends at LF (a CR before it is dropped), the last
-// one may lack its line end, a Ctrl-Z ends the text as it does in a DOS text file, and
-// each line is cut to 255 characters.
-std::vector<std::string> CommandLines(const std::string& text) {
-    std::string_view rest(text);
-    if (auto eof = rest.find('\x1A'); eof != std::string_view::npos) rest = rest.substr(0, eof);
-    std::vector<std::string> lines;
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(CutTo(line, kLineCapacity));
-    }
-    return lines;
-}
-
 int RunCommandFile(const std::string& fileName) {
-    auto text = ReadWholeFile(fileName);
-    if (!text) FatalError("Unable to find or open " + fileName, errno);
+    auto file = OpenForRead(fileName);
+    if (!file) FatalError("Unable to find or open " + fileName, errno);
     StdOut() << "\n";
     Assignments assignments;
     bool anyFailed = false;
-    for (const std::string& line : CommandLines(*text)) {
+    // One line at a time, each cut to 255 characters, so that a command file of any
+    // size is read in the memory of one line.
+    LineReader lines(*file, {kLineCapacity, false});
+    std::string line;
+    while (lines.Next(line)) {
         StdOut() << line << "\n";
         if (!RunJob(line, assignments)) anyFailed = true;
     }
@@ -262,6 +247,16 @@ void ReadSwitches(std::string text, Assignments& assignments) {
         text.erase(0, 2);
         assignments.Give(*digit, NextToken(text));
     }
+}
+
+CommandJob ParseCommandLine(std::string line, Assignments& assignments) {
+    StripEnds(line);
+    assignments.ClearPending();
+    CommandJob job;
+    job.macroName = UsedMacroName(NextToken(line));
+    job.outputName = UsedOutputName(NextToken(line), job.macroName);
+    ReadSwitches(line, assignments);
+    return job;
 }
 
 void ReadSwitchArgs(const Args& args, std::size_t first, Assignments& assignments) {

@@ -45,6 +45,16 @@ std::string NextToken(std::string& text);
 // as above. A switch that is not "-" or "/" and a digit: "Command line error".
 void ReadSwitches(std::string text, Assignments& assignments);
 
+// The names of one command-file job; its values go into the assignments.
+struct CommandJob {
+    std::string macroName;    // with the default extension
+    std::string outputName;   // with the extension of the macro
+};
+
+// Reads one command-file line: "MacName OutName -nArg ...". A bad switch: "Command
+// line error".
+CommandJob ParseCommandLine(std::string line, Assignments& assignments);
+
 // Reads the switches of the single form, one argument a token: -3abc, or -3 followed
 // by its value as the next argument. Values are taken from the terminal's character
 // set into code page 437.

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "common/dos_names.h"
@@ -182,6 +184,77 @@ std::optional<std::string> ReadWholeFile(const std::string& name) {
         if (n < sizeof buffer) break;
     }
     return data;
+}
+
+LineReader::LineReader(BinaryFile& file, Options options) : file_(file), options_(options) {}
+
+bool LineReader::NextByte(char& c) {
+    if (at_ == held_) {
+        if (ended_) return false;
+        held_ = file_.Read(buffer_, sizeof buffer_);
+        at_ = 0;
+        if (held_ < sizeof buffer_) ended_ = true;
+        if (!started_) {
+            started_ = true;
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            if (options_.skipByteOrderMark && std::string_view(buffer_, held_).substr(0, 3) == kByteOrderMark)
+                at_ = kByteOrderMark.size();
+        }
+        if (at_ == held_) return false;
+    }
+    c = buffer_[at_++];
+    if (c == '\x1A') {
+        // Nothing after the end-of-text mark is read.
+        ended_ = true;
+        held_ = at_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void LineReader::SkipToLineEnd() {
+    for (;;) {
+        // The rest of the block up to its first line end or end-of-text mark.
+        const char* from = buffer_ + at_;
+        std::size_t count = held_ - at_;
+        const void* lineEnd = std::memchr(from, '\n', count);
+        if (lineEnd) count = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - from);
+        const void* textEnd = std::memchr(from, '\x1A', count);
+        const char* stop = static_cast<const char*>(textEnd ? textEnd : lineEnd);
+        if (stop) {
+            at_ = static_cast<std::size_t>(stop - buffer_);
+            return;
+        }
+        at_ = held_;
+        if (ended_) return;
+        held_ = file_.Read(buffer_, sizeof buffer_);
+        at_ = 0;
+        if (held_ < sizeof buffer_) ended_ = true;
+    }
+}
+
+bool LineReader::Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    bool cut = false;
+    // A CR just beyond the capacity may still be the CR of a CR LF.
+    bool crBeyond = false;
+    char c;
+    while (NextByte(c)) {
+        any = true;
+        if (c == '\n') {
+            if (!cut && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        if (crBeyond) cut = true;
+        crBeyond = false;
+        if (line.size() < options_.capacity) line += c;
+        else if (c == '\r' && !cut) crBeyond = true;
+        else cut = true;
+        if (cut) SkipToLineEnd();
+    }
+    if (!cut && !crBeyond && !line.empty() && line.back() == '\r') line.pop_back();
+    return any && (!line.empty() || cut);
 }
 
 }  // namespace quillkit

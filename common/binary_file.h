@@ -74,4 +74,33 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // Reads a whole regular file; nothing when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& name);
 
+// Reads a text file one line at a time in bounded memory, however long its lines: LF
+// or CR LF ends a line, a Ctrl-Z ends the text as it does in files written under DOS,
+// and a last line without its line end still counts when it holds anything. A line
+// keeps its first `capacity` characters; the rest of a longer line is skipped.
+class LineReader {
+public:
+    struct Options {
+        std::size_t capacity = 255;
+        // A byte-order mark that an editor put in front of the first line is dropped.
+        bool skipByteOrderMark = false;
+    };
+    LineReader(BinaryFile& file, Options options);
+    // The next line, without its line end; false at the end of the text.
+    bool Next(std::string& line);
+
+private:
+    bool NextByte(char& c);
+    // Passes over the rest of a line that is too long, up to its line end.
+    void SkipToLineEnd();
+
+    BinaryFile& file_;
+    Options options_;
+    char buffer_[65536];
+    std::size_t at_ = 0;
+    std::size_t held_ = 0;
+    bool ended_ = false;
+    bool started_ = false;
+};
+
 }  // namespace quillkit

@@ -24,6 +24,14 @@ bool NamesConfigFile(const std::string& parameter) {
     return parameter.size() >= 2 && UpperAscii(parameter[1]) == 'C';
 }
 
+// The parameter that names the configuration file (the last one wins), or nothing.
+const std::string* NamingParameter(const Args& args) {
+    const std::string* naming = nullptr;
+    for (const std::string& parameter : args)
+        if (NamesConfigFile(parameter)) naming = &parameter;
+    return naming;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
@@ -46,32 +54,21 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-namespace {
-
-std::string ReadConfigBytes(const std::string& name) {
-    errno = 0;
-    std::optional<std::string> bytes = ReadWholeFile(name);
-    if (!bytes) RuntimeErrorFromErrno();
-    return *bytes;
-}
-
-}  // namespace
-
 std::string ProgramConfigFile(const std::string& fileName, const std::string& configDirectory) {
     std::string directory = configDirectory.empty() ? ProgramDirectory() : configDirectory;
     if (!IsSeparator(directory.back())) directory += '/';
     return ResolveName(directory + fileName);
 }
 
-void OptionError(const std::string& text) { FatalError("Error in command line or CFG file: " + text); }
+void OptionError(const std::string& text) {
+    FatalError("Error in command line or CFG file: " + CutTo(text, kOptionEchoCapacity));
+}
 
 void RequireName(const std::string& what) { FatalError("No " + what + " Name specified"); }
 
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory) {
-    std::string name = ProgramConfigFile(table.configFileName, configDirectory);
-    for (const std::string& parameter : args)
-        if (NamesConfigFile(parameter)) name = parameter.substr(2);
-    return name;
+    if (const std::string* naming = NamingParameter(args)) return naming->substr(2);
+    return ProgramConfigFile(table.configFileName, configDirectory);
 }
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
@@ -80,7 +77,14 @@ void ReadConfigFile(const std::string& name, const OptionTable& table) {
         explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
         ~ConfigDirectory() { gConfigDirectory.clear(); }
     } applying(DirectoryPart(*FindExisting(name)));
-    for (std::string line : SplitLines(ReadConfigBytes(name))) {
+    errno = 0;
+    std::optional<BinaryFile> file = OpenForRead(name);
+    if (!file) RuntimeErrorFromErrno();
+    // Line by line, so that a file of any size (or one without line ends) is read in
+    // the memory of one line.
+    LineReader lines(*file, {kConfigLineCapacity, true});
+    std::string line;
+    while (lines.Next(line)) {
         TrimTrailing(line, ' ');
         TrimLeading(line, ' ');
         if (!line.empty()) ApplyOption(line, table);
@@ -103,7 +107,14 @@ bool ReadOptions(const Args& args, const OptionTable& table, const std::string& 
         if (table.usage) table.usage();
         return false;
     }
-    ReadConfigFile(ConfigFileFor(args, table, configDirectory), table);
+    const std::string configName = ConfigFileFor(args, table, configDirectory);
+    // A file the user named must be there: reading nothing would quietly run with other
+    // settings. A naming parameter that is no option at all ("xcfoo") is reported as
+    // the bad option it is when the command line is applied.
+    const std::string* naming = NamingParameter(args);
+    if (naming && !configName.empty() && !FileExists(configName) && ((*naming)[0] == '/' || (*naming)[0] == '-'))
+        FatalError("Cannot find or open configuration file " + configName);
+    ReadConfigFile(configName, table);
     for (const std::string& parameter : args) ApplyOption(parameter, table);
     return true;
 }

@@ -5,6 +5,7 @@
 // an earlier one and the command line wins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,11 @@
 #include "common/tool_frame.h"
 
 namespace quillkit {
+
+// A configuration-file line holds at most this many characters (the rest of a longer
+// line is skipped), and a message echoes at most this many of a bad option.
+inline constexpr std::size_t kConfigLineCapacity = 255;
+inline constexpr std::size_t kOptionEchoCapacity = 255;
 
 // One option as the tool's handler receives it.
 struct Option {
@@ -40,7 +46,9 @@ struct OptionTable {
 // text is written and false is returned: the tool ends there. configDirectory names the
 // directory of the default configuration file; empty means the program's own directory.
 // A "/c" (or any parameter whose second character is C or c) names the configuration
-// file instead, as typed; the last one wins.
+// file instead, as typed; the last one wins. A named file that is missing or no regular
+// file ends the run with "Cannot find or open configuration file " + its name; an
+// empty name reads none.
 bool ReadOptions(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
 // A configuration file of the given name in the directory (empty: the program's own
@@ -50,19 +58,22 @@ std::string ProgramConfigFile(const std::string& fileName, const std::string& co
 // The configuration file that ReadOptions reads for these parameters.
 std::string ConfigFileFor(const Args& args, const OptionTable& table, const std::string& configDirectory = "");
 
-// The lines of a text file such as a configuration file: LF or CR LF ends a line, and a
-// Ctrl-Z ends the text as it does in files written under DOS. A byte-order mark that an
-// editor put in front of the first line is no part of it. A last line without its line
-// end counts; an empty one after the last line end does not.
+// The lines of a text held in memory, as a configuration file's are read: LF or CR LF
+// ends a line, and a Ctrl-Z ends the text as it does in files written under DOS. A
+// byte-order mark that an editor put in front of the first line is no part of it. A last
+// line without its line end counts; an empty one after the last line end does not.
+// Files are read with LineReader (common/binary_file.h), a line at a time.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// Applies every non-empty line of a configuration file (trailing, then leading spaces
-// removed) as an option. A file that does not exist (or is no regular file) is passed
-// over; one that exists but cannot be read is a run-time error.
+// Applies every non-empty line of a configuration file (each cut to 255 characters,
+// trailing, then leading spaces removed) as an option, reading one line at a time. A
+// file that does not exist (or is no regular file) is passed over; one that exists but
+// cannot be read is a run-time error.
 void ReadConfigFile(const std::string& name, const OptionTable& table);
 
 // Checks the first character and the letter and hands the option to the handler;
-// anything else ends the run with "Error in command line or CFG file: " + the option.
+// anything else ends the run with "Error in command line or CFG file: " + the option
+// (its first 255 characters).
 void ApplyOption(const std::string& text, const OptionTable& table);
 
 // Ends the run with "Error in command line or CFG file: " + the option as written;

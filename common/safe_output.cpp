@@ -99,6 +99,40 @@ std::optional<int> DescriptorNamed(const std::string& path) {
     return std::nullopt;
 }
 
+bool gUnnamedOutputs = true;
+
+void GiveOwner(int fd, const struct stat& original) {
+    if (original.st_uid == ::geteuid() && original.st_gid == ::getegid()) return;
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
+        // Then it belongs to the user who wrote it.
+    }
+}
+
+// Flushes a directory's entries to disk, so that a new name survives a crash. Some file
+// systems cannot flush a directory; the file itself has been flushed by then.
+void FlushDirectory(const std::string& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Gives the unnamed file open on fd the name path, through its link in /proc; false
+// (errno set) when that fails, EEXIST when the name is taken.
+bool LinkUnnamed(int fd, const std::string& path) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;
+    return false;
+}
+
+// A name beside path that no entry has yet, for the last step before the rename.
+std::string FreshName(const std::string& path, unsigned attempt) {
+    static unsigned counter = 0;
+    return DirectoryPart(path) + "." + BaseName(path) + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter + attempt);
+}
+
 mode_t NewFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -106,6 +140,8 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+void SetUnnamedOutputs(bool allowed) { gUnnamedOutputs = allowed; }
 
 SafeOutput::~SafeOutput() { Discard(); }
 
@@ -153,24 +189,39 @@ bool SafeOutput::Create(const std::string& name) {
     }
 
     std::string dir = DirectoryPart(path);
-    std::string pattern = dir + "." + BaseName(path) + ".XXXXXX";
-    std::string buffer = pattern;
-    int fd = ::mkstemp(buffer.data());
-    if (fd < 0) return false;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int fd = -1;
+#if defined(O_TMPFILE)
+    // An unnamed file in the target's directory: it gets a name only when it is whole,
+    // so a run that ends without a chance to clean up (SIGKILL, a power loss) leaves
+    // nothing behind. A file system that cannot make one gets a named temporary.
+    // The file is named later through /proc, so without /proc it gets a name now.
+    if (gUnnamedOutputs && ::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
+    }
+#endif
+    std::string temporary;
+    if (fd < 0) {
+        std::string buffer = dir + "." + BaseName(path) + ".XXXXXX";
+        fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        temporary = buffer;
+    }
     // The new file keeps the owner and group of the one it replaces, as far as the user
     // may give them: a macro in a directory shared by a group stays the group's.
-    if (replacing && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-            // Then it belongs to the user who wrote it.
-        }
-    }
+    if (replacing) GiveOwner(fd, st);
     ::fchmod(fd, mode);
     file_ = BinaryFile(fd);
-    temporary_ = buffer;
-    pendingSlot_ = HoldPending(temporary_);
+    temporary_ = temporary;
+    if (!temporary_.empty()) pendingSlot_ = HoldPending(temporary_);
     direct_ = false;
     return true;
+}
+
+void SafeOutput::KeepAttributesOf(const struct stat& original) {
+    if (!file_.IsOpen() || direct_) return;
+    GiveOwner(file_.Descriptor(), original);
+    ::fchmod(file_.Descriptor(), original.st_mode & 07777);
 }
 
 bool SafeOutput::SharesStandardOutput() const {
@@ -184,11 +235,63 @@ void SafeOutput::Write(const void* data, std::size_t count) { file_.Write(data, 
 
 void SafeOutput::Commit() {
     if (!file_.IsOpen()) return;
+    if (direct_) {
+        file_.Close();
+        return;
+    }
+    PutInPlace(true);
+}
+
+bool SafeOutput::CommitWithoutReplacing() {
+    if (!file_.IsOpen()) return false;
+    if (direct_) {
+        file_.Close();
+        return true;
+    }
+    return PutInPlace(false);
+}
+
+bool SafeOutput::PutInPlace(bool replace) {
+    // The data reaches the disk before the file takes the target's place, so that after
+    // a crash the target is either the earlier file or the whole new one.
+    if (::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
+    if (temporary_.empty()) {
+        // The unnamed file: linked under the target's name when nothing may be
+        // replaced, else under a fresh name that is then renamed over the target.
+        if (!replace) {
+            if (!LinkUnnamed(file_.Descriptor(), target_)) {
+                if (errno == EEXIST) return false;
+                RuntimeErrorFromErrno();
+            }
+            file_.Close();
+            FlushDirectory(DirectoryPart(target_));
+            return true;
+        }
+        for (unsigned attempt = 0;; ++attempt) {
+            std::string name = FreshName(target_, attempt);
+            if (name.size() >= PATH_MAX) RuntimeError(ENAMETOOLONG);
+            // Held before it exists, so that a signal between the link and the rename
+            // finds the name to remove.
+            pendingSlot_ = HoldPending(name);
+            if (LinkUnnamed(file_.Descriptor(), name)) {
+                temporary_ = name;
+                break;
+            }
+            ReleasePending(pendingSlot_);
+            if (errno != EEXIST || attempt > 100) RuntimeErrorFromErrno();
+        }
+    }
     file_.Close();
-    if (direct_) return;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) RuntimeErrorFromErrno();
+    if (replace) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) RuntimeErrorFromErrno();
+    } else if (!RenameWithoutReplacing(temporary_, target_)) {
+        if (errno == EEXIST) return false;
+        RuntimeErrorFromErrno();
+    }
     temporary_.clear();
     ReleasePending(pendingSlot_);
+    FlushDirectory(DirectoryPart(target_));
+    return true;
 }
 
 void SafeOutput::Discard() {

@@ -1,7 +1,13 @@
 // The safe output writer: a new output is written into a temporary file beside its
 // target and renamed over the target only when the run succeeds, so a failure part way
 // never damages the file a user already had. Terminals and pipes are written directly.
+// Where the file system allows it (Linux), the temporary has no name until it is
+// whole, so even a run killed outright leaves nothing beside the target; elsewhere it
+// is a hidden named file that an error or an ending signal removes. The file is flushed
+// to disk before it takes the target's place, and the directory after.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <string>
@@ -26,6 +32,12 @@ public:
     void Write(const void* data, std::size_t count) override;
     // Puts the written output in place of the target and closes it.
     void Commit();
+    // As Commit, but never replaces an existing entry: false when the target's name is
+    // taken (the output is then still open, and dropped by Discard).
+    bool CommitWithoutReplacing();
+    // Gives the new file the mode, owner and group of another file (a file renamed by
+    // being rewritten under a new name).
+    void KeepAttributesOf(const struct stat& original);
     // Drops the temporary file; the target stays as it was.
     void Discard();
     // True when the output goes to the very file or pipe that standard output writes.
@@ -35,12 +47,18 @@ public:
     bool IsDirect() const { return direct_; }
 
 private:
+    bool PutInPlace(bool replace);
+
     BinaryFile file_;
     bool direct_ = false;
     std::string target_;
     std::string temporary_;
     int pendingSlot_ = -1;   // where a signal finds the temporary to remove
 };
+
+// Whether new outputs start as unnamed files where the file system allows it (the
+// default). Tests turn it off to exercise the named temporary that other file systems get.
+void SetUnnamedOutputs(bool allowed);
 
 // Creates an output through the safe writer; false when the output cannot be created.
 inline bool CreateFile(const std::string& name, SafeOutput& output) { return output.Create(name); }

@@ -110,29 +110,29 @@ FinderSettings ReadCommandLine(const Args& args) {
     return settings;
 }
 
-// The lines of Glimmar.Cfg: /m and /a name the name table file, /F labels the hits.
+// A line of Glimmar.Cfg: /m and /a name the name table file, /F labels the hits.
 // Lines too short or not beginning with "/" or "-" are skipped.
-void ApplyConfigLines(const std::vector<std::string>& lines, FinderSettings& settings) {
-    for (std::string line : lines) {
-        std::size_t first = 0;
-        while (first < line.size() && static_cast<std::uint8_t>(line[first]) <= 32) ++first;
-        std::size_t last = line.size();
-        while (last > first && static_cast<std::uint8_t>(line[last - 1]) <= 32) --last;
-        line = line.substr(first, last - first);
-        if (line.size() <= 1 || (line[0] != '/' && line[0] != '-')) continue;
-        if (!ApplySharedSwitch(line, settings)) FatalError("Error in configuration file");
-    }
+void ApplyConfigLine(std::string line, FinderSettings& settings) {
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<std::uint8_t>(line[first]) <= 32) ++first;
+    std::size_t last = line.size();
+    while (last > first && static_cast<std::uint8_t>(line[last - 1]) <= 32) --last;
+    line = line.substr(first, last - first);
+    if (line.size() <= 1 || (line[0] != '/' && line[0] != '-')) return;
+    if (!ApplySharedSwitch(line, settings)) FatalError("Error in configuration file");
 }
 
-// Glimmar.Cfg beside the program, found whatever its letter case. Returns the directory
-// of the file read, where its relative names are also looked for ("" when none was read).
+// Glimmar.Cfg beside the program, found whatever its letter case, read a line at a time.
+// Returns the directory of the file read, where its relative names are also looked for
+// ("" when none was read).
 std::string ReadConfigFile(FinderSettings& settings) {
     std::string name = ProgramConfigFile(kConfigFileName);
     if (!FileExists(name)) return std::string();
     // An unreadable configuration file is no error: the run goes on without it.
-    std::optional<std::string> bytes = ReadWholeFile(name);
-    if (!bytes) return std::string();
-    ApplyConfigLines(SplitLines(*bytes), settings);
+    std::optional<BinaryFile> file = OpenForRead(name);
+    if (!file) return std::string();
+    LineReader lines(*file, {kConfigLineCapacity, true});
+    for (std::string line; lines.Next(line);) ApplyConfigLine(line, settings);
     return DirectoryPart(name);
 }
 

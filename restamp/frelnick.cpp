@@ -1,10 +1,16 @@
 #include "restamp/frelnick.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
+#include <vector>
 
 #include "common/binary_file.h"
 #include "common/dos_names.h"
 #include "common/macro_file.h"
+#include "common/safe_output.h"
 #include "common/wp_prefix.h"
 
 namespace restamp {
@@ -45,6 +51,24 @@ constexpr const char* kUsage[] = {
     "         It does NOT make any other changes to the macro.",
     "",
 };
+
+// Copies the file from the current position to its end.
+void CopyRest(BinaryFile& from, SafeOutput& to) {
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        std::size_t n = from.Read(block.data(), block.size());
+        if (n > 0) to.Write(block.data(), n);
+        if (n < block.size()) break;
+    }
+}
+
+// The prefix with the target's product and version.
+std::array<std::uint8_t, kWpPrefixSize> Restamped(WpPrefix prefix, const TargetStamp& stamp) {
+    prefix.productType = stamp.productType;
+    prefix.majorVersion = stamp.majorVersion;
+    prefix.minorVersion = stamp.minorVersion;
+    return prefix.ToBytes();
+}
 
 }  // namespace
 
@@ -93,19 +117,38 @@ int Run(const Args& args) {
     std::size_t got = 0;
     WpPrefix prefix = ReadPrefix(*file, got);
     if (!IsMacroFile(prefix, got)) FatalError(inFile + " is not a WPCorp macro");
+    const auto bytes = Restamped(prefix, *stamp);
 
-    prefix.productType = stamp->productType;
-    prefix.majorVersion = stamp->majorVersion;
-    prefix.minorVersion = stamp->minorVersion;
-    const auto bytes = prefix.ToBytes();
-    file->Seek(0);
-    file->Write(bytes.data(), bytes.size());
+    if (!renaming) {
+        // The name stays: the sixteen bytes of the prefix are written in place with one
+        // write, and the file keeps its links, owner and mode.
+        file->Seek(0);
+        file->Write(bytes.data(), bytes.size());
+        if (::fsync(file->Descriptor()) != 0) RuntimeErrorFromErrno();
+        file->Close();
+        return 0;
+    }
+
+    // A new name: the restamped copy is written beside the macro and given the new name
+    // only when it is whole and on disk, without replacing anything; then the old name
+    // goes. Until the copy has its name the macro is untouched under its old name.
+    // The base name keeps its letter case on disk; only the extension is new.
+    const std::string target = ReplaceExtension(*onDisk, stamp->extension);
+    SafeOutput copy;
+    if (!copy.Create(target)) FatalError("Unable to create " + newName, errno);
+    struct stat original;
+    if (::fstat(file->Descriptor(), &original) != 0) RuntimeErrorFromErrno();
+    copy.KeepAttributesOf(original);
+    copy.Write(bytes.data(), bytes.size());
+    CopyRest(*file, copy);
     file->Close();
-
-    if (renaming) {
-        // The base name keeps its letter case on disk; only the extension is new.
-        std::string target = ReplaceExtension(*onDisk, stamp->extension);
-        if (!RenameWithoutReplacing(*onDisk, target)) FatalError("File altered, but rename failed", errno);
+    if (!copy.CommitWithoutReplacing()) FatalError(newName + " already exists -- cannot create it");
+    if (::unlink(onDisk->c_str()) != 0) {
+        // The old name cannot go (a directory where only a file's owner may remove it):
+        // the copy is taken back, so the macro stays as it was.
+        int saved = errno;
+        ::unlink(target.c_str());
+        RuntimeError(saved);
     }
     return 0;
 }

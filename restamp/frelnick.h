@@ -1,6 +1,8 @@
 // Frelnick restamps a macro for another WordPerfect Corporation product or version:
-// it rewrites three bytes of the prefix in place and renames the file to the target
-// product's macro extension. Nothing else in the file changes.
+// it rewrites three bytes of the prefix and gives the file the target product's macro
+// extension. Nothing else in the file changes. A run that renames is all or nothing:
+// the restamped copy takes the new name only when it is whole, and then the old name
+// goes; whatever fails before, the macro is left untouched under its old name.
 #pragma once
 
 #include <cstdint>

@@ -201,18 +201,48 @@ TEST(FrelnickCli, FilesThatCannotBeOpenedForWriting) {
     EXPECT_EQ(dir.Read("R.WPM"), kMacro);
 }
 
-TEST(FrelnickCli, AFailedRenameLeavesTheNewStampUnderTheOldName) {
-    // The file may be written but its directory may not: the stamp lands, the rename fails.
-    TempDir dir;
+// A macro that anyone may write, in a directory of the given mode.
+void PutWritableMacro(const TempDir& dir, mode_t directoryMode) {
+    dir.OpenToAll();
     dir.Write("A.WPM", kMacro);
     chmod((dir / "A.WPM").c_str(), 0666);
-    chmod(dir.Path().c_str(), 0555);
+    chmod(dir.Path().c_str(), directoryMode);
+}
+
+TEST(FrelnickCli, AnUnwritableDirectoryLeavesTheMacroUntouched) {
+    // The file may be written but its directory may not: the new name cannot be made,
+    // so nothing changes.
+    TempDir dir;
+    PutWritableMacro(dir, 0555);
     auto r = Frelnick(dir, {"A.WPM", "DR10"}, /*unprivileged=*/true);
     chmod(dir.Path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kBanner) + "File altered, but rename failed\n  (Permission denied)\n");
+    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create A.DRM\n  (Permission denied)\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"A.WPM"});
-    EXPECT_EQ(dir.Read("A.WPM"), Stamped(kMacro, 15, 1, 1));
+    EXPECT_EQ(dir.Read("A.WPM"), kMacro);
+}
+
+TEST(FrelnickCli, AnOldNameThatCannotBeRemovedTakesTheCopyBack) {
+    // In a sticky directory only a file's owner removes it: the copy under the new name
+    // is made, the old name stays, so the copy goes again.
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs a macro owned by another user than the one running frelnick";
+    TempDir dir;
+    PutWritableMacro(dir, 01777);
+    auto r = Frelnick(dir, {"A.WPM", "DR10"}, /*unprivileged=*/true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Runtime error 1: Operation not permitted\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"A.WPM"});
+    EXPECT_EQ(dir.Read("A.WPM"), kMacro);
+}
+
+TEST(FrelnickCli, TheRenamedMacroKeepsItsMode) {
+    TempDir dir;
+    dir.Write("A.WPM", kMacro);
+    chmod((dir / "A.WPM").c_str(), 0604);
+    ASSERT_EQ(Frelnick(dir, {"A.WPM", "ED30"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "A.EDM").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 }  // namespace

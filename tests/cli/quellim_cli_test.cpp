@@ -375,10 +375,13 @@ TEST(QuellimCli, CommandFileEndsCleanly) {
     EXPECT_EQ(dir.Read("B.wpm"), MacroOf({{"0", "x"}}));
     EXPECT_EQ(dir.Read("A.wpm"), MacroOf({{"0", "y"}}));   // a job may rewrite its own input
 
-    r = Quellim(dir, {"@missing"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, Banner());
-    EXPECT_EQ(r.err, "Unable to find or open missing\n  (No such file or directory)\n");
+    const std::pair<const char*, const char*> kMissing[] = {{"missing", "No such file or directory"}, {".", "Is a directory"}};
+    for (const auto& [missing, reason] : kMissing) {
+        r = Quellim(dir, {std::string("@") + missing});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, Banner());
+        EXPECT_EQ(r.err, std::string("Unable to find or open ") + missing + "\n  (" + reason + ")\n");
+    }
 }
 
 TEST(QuellimCli, CommandLineErrorInALineEndsTheRun) {
@@ -404,6 +407,14 @@ TEST(QuellimCli, CommandFileLinesAreCutTo255Characters) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, Banner() + "\n" + line.substr(0, 255) + "\nDONE\n");
     EXPECT_EQ(dir.Read("B.wpm"), MacroOf({{"0", std::string(100, 'v')}}));
+
+    // The rest of a very long line is skipped, and the next line is a job of its own.
+    dir.Write("long", "A C -0" + std::string(100000, 'w') + "\r\nA D -0d\r\n");
+    r = Quellim(dir, {"@long"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, Banner() + "\nA C -0" + std::string(249, 'w') + "\nA D -0d\nDONE\n");
+    EXPECT_EQ(dir.Read("C.wpm"), MacroOf({{"0", std::string(100, 'w')}}));
+    EXPECT_EQ(dir.Read("D.wpm"), MacroOf({{"0", "d"}}));
 }
 
 }  // namespace

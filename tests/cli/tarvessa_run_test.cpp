@@ -2,6 +2,12 @@
 // command line over it, safe output, and the name dump.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "cli/tarvessa_test_util.h"
@@ -50,8 +56,9 @@ TEST(TarvessaRun, FatalMessagesInTheirOrder) {
         {{"/oout.txt"}, "No Input Name specified"},
         {{"/ia.wpm"}, "No Output Name specified"},
         {{"/ia.wpm", "/oA.WPM"}, "Input and output file names must be different"},
-        {{"/ia.wpm", "/oout.txt", "/cnone.cfg"}, "No MRS Name specified"},
-        {{"/d", "/cnone.cfg"}, "No MRS Name specified"},
+        {{"/ia.wpm", "/oout.txt", "/c"}, "No MRS Name specified"},
+        {{"/d", "/c"}, "No MRS Name specified"},
+        {{"/ia.wpm", "/oout.txt", "/cnone.cfg"}, "Cannot find or open configuration file none.cfg"},
         {{"xcfoo"}, "Error in command line or CFG file: xcfoo"},
         {{"/q"}, "Error in command line or CFG file: /q"},
         {{"/s\\300"}, "Error in command line or CFG file: /s\\300"},
@@ -83,7 +90,7 @@ TEST(TarvessaRun, OptionsEitherCaseAndDefaultExtension) {
     TempDir dir;
     dir.Write("WP.MRS", ReadFileBytes(ShippedMrs()));
     dir.Write("MACRO.WPM", MacroBuilder().Words({0x8008}).Bytes());
-    ProgramResult r = Tarvessa(dir, {"-IMACRO.WPM", "/oMACRO.TXT", "/mWP", "/cnone.cfg"});
+    ProgramResult r = Tarvessa(dir, {"-IMACRO.WPM", "/oMACRO.TXT", "/mWP", "/c"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.Read("MACRO.TXT"), TextHeader("MACRO") + "{Home}");
 }
@@ -101,6 +108,42 @@ TEST(TarvessaRun, CommandLineOverridesTheConfigurationFile) {
     ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/oc.txt", "/cbad.cfg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: n\n");
+}
+
+// The largest resident size of any program the test has run so far, in kilobytes.
+long PeakChildKilobytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(TarvessaRun, HugeConfigurationLinesAreReadInBoundedMemory) {
+    TempDir dir;
+    dir.Write("M.WPM", MacroBuilder().Words({'a'}).Bytes());
+    dir.Write("small.cfg", "/m" + ShippedMrs() + "\r\n");
+    // 10 MB without a line end: the option and blanks fill the first 255 characters,
+    // and the rest is skipped without being held.
+    {
+        std::string huge = "/m" + ShippedMrs();
+        huge += std::string(255 - huge.size(), ' ');
+        huge += std::string(10 * 1024 * 1024, 'z');
+        dir.Write("huge.cfg", huge);
+    }
+    // The programs start as copies of this process: the reference run starts from the
+    // same memory as the run measured.
+    ASSERT_EQ(Tarvessa(dir, {"/iM.WPM", "/osmall.txt", "/csmall.cfg"}).status, 0);
+    const long reference = PeakChildKilobytes();
+    ProgramResult r = Tarvessa(dir, {"/iM.WPM", "/ohuge.txt", "/chuge.cfg"});
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(dir.Read("huge.txt"), dir.Read("small.txt"));
+    EXPECT_LT(PeakChildKilobytes() - reference, 4 * 1024);
+
+    // A bad line of 100,000 characters is named by its first 255.
+    dir.Write("bad.cfg", "/n\r\n" + std::string(100000, 'x') + "\r\n");
+    r = Tarvessa(dir, {"/iM.WPM", "/obad.txt", "/cbad.cfg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kBanner) + "Error in command line or CFG file: " + std::string(255, 'x') + "\n");
+    EXPECT_FALSE(dir.Exists("bad.txt"));
 }
 
 TEST(TarvessaRun, TheBuildNamesTheShippedTableByDefault) {
@@ -142,6 +185,63 @@ TEST(TarvessaRun, FailuresLeaveAnEarlierOutputAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.Read("out.txt"), "earlier");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"bad.txt", "out.txt"}));
+}
+
+// True when the process has a file open whose link in /proc names an unlinked or
+// unnamed file in the directory and has written into it.
+bool WritingUnnamedFileIn(pid_t pid, const std::string& directory) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* list = opendir(fds.c_str());
+    if (!list) return false;
+    bool writing = false;
+    while (dirent* entry = readdir(list)) {
+        char target[4096];
+        ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        std::string link(target, static_cast<std::size_t>(n));
+        if (link.compare(0, directory.size() + 1, directory + "/") != 0 || link.find("(deleted)") == std::string::npos)
+            continue;
+        std::string info = ReadFileBytes("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+        writing = writing || (info.compare(0, 4, "pos:") == 0 && std::stoll(info.substr(4)) > 0);
+    }
+    closedir(list);
+    return writing;
+}
+
+TEST(TarvessaRun, AConversionKilledPartWayLeavesNothingBesideTheTarget) {
+    TempDir dir;
+    int probe = open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the file system of " << dir.Path() << " has no unnamed files";
+    close(probe);
+    std::vector<std::uint16_t> words(8 * 1000 * 1000, 'a');
+    dir.Write("BIG.WPM", MacroBuilder().Words(words).Bytes());
+    dir.Write("out.txt", "earlier");
+    words.clear();
+    words.shrink_to_fit();
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        const std::string program = ProgramFile("tarvessa");
+        execl(program.c_str(), program.c_str(), "/iBIG.WPM", "/oout.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool partWay = false;
+    for (int i = 0; i < 20000 && !partWay; ++i) {
+        partWay = WritingUnnamedFileIn(child, dir.Path());
+        if (!partWay) usleep(500);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(partWay) << "the conversion was not seen writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before it was killed";
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"BIG.WPM", "out.txt"}));
 }
 
 TEST(TarvessaRun, ReadOnlyTargetIsRefusedBeforeTheInput) {

@@ -69,14 +69,43 @@ TEST(ReadOptions, LastConfigurationParameterNamesTheFileAsTyped) {
     EXPECT_EQ(ConfigFileFor({"/n"}, tool.Table(), dir.Path()), dir / "TARVESSA.CFG");
 }
 
-TEST(ReadOptions, MissingOrDirectoryConfigurationIsPassedOver) {
+TEST(ReadOptions, MissingDefaultConfigurationIsPassedOverAndAnEmptyNameReadsNone) {
     TempDir dir;
+    dir.Write("TARVESSA.CFG", "/ifromcfg\r\n");
     RecordingTool tool;
-    ReadOptions({"/n"}, tool.Table(), dir.Path());
-    ReadOptions({"/c" + dir.Path(), "/d"}, tool.Table(), dir.Path());
-    ReadOptions({"/c", "/ix"}, tool.Table(), dir.Path());   // an empty name reads nothing
-    const std::vector<std::string> expected = {"N=", "D=", "I=x"};
+    ReadOptions({"/c", "/n"}, tool.Table(), dir.Path());   // an empty name reads nothing
+    TempDir empty;
+    ReadOptions({"/d"}, tool.Table(), empty.Path());
+    const std::vector<std::string> expected = {"N=", "D="};
     EXPECT_EQ(tool.applied, expected);
+}
+
+TEST(ReadOptions, ANamedConfigurationThatIsNoFileIsReported) {
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    mkfifo((dir / "fifo").c_str(), 0644);
+    for (const std::string& name : {dir / "missing.cfg", dir / "sub", dir / "fifo"}) {
+        RecordingTool tool;
+        EXPECT_EQ(FatalMessageOf([&] { ReadOptions({"/ix", "-C" + name}, tool.Table(), dir.Path()); }),
+                  "Cannot find or open configuration file " + name);
+        EXPECT_TRUE(tool.applied.empty());
+    }
+}
+
+TEST(ReadOptions, LongLinesAndOptionsAreCutInTheirMessages) {
+    TempDir dir;
+    // The rest of a line over 255 characters is skipped: blanks there change nothing.
+    dir.Write("spaces.cfg", "/mwp.mrs" + std::string(100000, ' ') + "x\r\n/n\r\n");
+    dir.Write("bad.cfg", std::string(100000, 'b') + "\r\n");
+    RecordingTool tool;
+    ReadOptions({"/c" + (dir / "spaces.cfg")}, tool.Table(), dir.Path());
+    EXPECT_EQ(tool.applied, (std::vector<std::string>{"M=wp.mrs", "N="}));
+    const std::string prefix = "Error in command line or CFG file: ";
+    EXPECT_EQ(FatalMessageOf([&] { ReadOptions({"/c" + (dir / "bad.cfg")}, tool.Table(), dir.Path()); }),
+              prefix + std::string(255, 'b'));
+    const std::string longOption = "/q" + std::string(100000, 'o');
+    EXPECT_EQ(FatalMessageOf([&] { ReadOptions({longOption}, tool.Table(), dir.Path()); }),
+              prefix + longOption.substr(0, 255));
 }
 
 TEST(ReadOptions, XcfooReadsFooThenFailsOnTheParameterItself) {

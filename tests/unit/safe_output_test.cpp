@@ -1,5 +1,6 @@
 #include "common/safe_output.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,17 +18,22 @@ using testing::DropToUnprivilegedUser;
 using testing::kUnprivilegedId;
 
 TEST(SafeOutputTest, ReplacesTheTargetOnlyOnCommit) {
-    TempDir dir;
-    dir.Write("out.txt", "earlier");
-    {
-        SafeOutput out;
-        ASSERT_TRUE(out.Create(dir / "OUT.TXT"));
-        out.Write("new", 3);
-        EXPECT_EQ(dir.Read("out.txt"), "earlier");
-        out.Commit();
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        SetUnnamedOutputs(unnamed);
+        TempDir dir;
+        dir.Write("out.txt", "earlier");
+        {
+            SafeOutput out;
+            ASSERT_TRUE(out.Create(dir / "OUT.TXT"));
+            out.Write("new", 3);
+            EXPECT_EQ(dir.Read("out.txt"), "earlier");
+            out.Commit();
+        }
+        EXPECT_EQ(dir.Read("out.txt"), "new");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
     }
-    EXPECT_EQ(dir.Read("out.txt"), "new");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+    SetUnnamedOutputs(true);
 }
 
 TEST(SafeOutputTest, AFailurePartWayLeavesTheEarlierFileAndNoTemporary) {
@@ -128,27 +134,79 @@ TEST(SafeOutputTest, WritesPipesAndDevicesDirectly) {
     out.Commit();
 }
 
-TEST(SafeOutputTest, ARunEndedBySignalLeavesTheEarlierFileAndNoTemporary) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(signalNumber);
-        TempDir dir;
-        dir.Write("out.txt", "earlier");
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            SafeOutput out;
-            if (!out.Create(dir / "out.txt")) _exit(2);
-            out.Write("partial", 7);
-            kill(getpid(), signalNumber);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signalNumber);
-        EXPECT_EQ(dir.Read("out.txt"), "earlier");
-        EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+// A child writes "partial" into an output over dir/out.txt and is then ended by the
+// signal; the child's wait status.
+int RunChildEndedBy(const TempDir& dir, int signalNumber, bool unnamed) {
+    pid_t child = fork();
+    if (child == 0) {
+        SetUnnamedOutputs(unnamed);
+        SafeOutput out;
+        if (!out.Create(dir / "out.txt")) _exit(2);
+        out.Write("partial", 7);
+        kill(getpid(), signalNumber);
+        _exit(3);
     }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+bool UnnamedFilesWorkIn(const std::string& directory) {
+    int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+TEST(SafeOutputTest, ARunEndedBySignalLeavesTheEarlierFileAndNoTemporary) {
+    // Both kinds of temporary: the unnamed file and the named one of other file systems.
+    for (bool unnamed : {true, false}) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            SCOPED_TRACE(std::to_string(signalNumber) + (unnamed ? " unnamed" : " named"));
+            TempDir dir;
+            dir.Write("out.txt", "earlier");
+            int status = RunChildEndedBy(dir, signalNumber, unnamed);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+            EXPECT_EQ(dir.Read("out.txt"), "earlier");
+            EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+        }
+    }
+}
+
+TEST(SafeOutputTest, ARunKilledOutrightLeavesNothingBesideTheTarget) {
+    TempDir dir;
+    if (!UnnamedFilesWorkIn(dir.Path())) GTEST_SKIP() << "the file system of " << dir.Path() << " has no unnamed files";
+    dir.Write("out.txt", "earlier");
+    int status = RunChildEndedBy(dir, SIGKILL, true);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(dir.Read("out.txt"), "earlier");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(SafeOutputTest, WithoutReplacingAnExistingNameIsLeftAlone) {
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        SetUnnamedOutputs(unnamed);
+        TempDir dir;
+        SafeOutput out;
+        ASSERT_TRUE(out.Create(dir / "new.txt"));
+        out.Write("mine", 4);
+        // Another program takes the name while the output is written.
+        dir.Write("new.txt", "theirs");
+        EXPECT_FALSE(out.CommitWithoutReplacing());
+        out.Discard();
+        EXPECT_EQ(dir.Read("new.txt"), "theirs");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"new.txt"});
+
+        SafeOutput second;
+        ASSERT_TRUE(second.Create(dir / "free.txt"));
+        second.Write("mine", 4);
+        EXPECT_TRUE(second.CommitWithoutReplacing());
+        EXPECT_EQ(dir.Read("free.txt"), "mine");
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"free.txt", "new.txt"}));
+    }
+    SetUnnamedOutputs(true);
 }
 
 }  // namespace
