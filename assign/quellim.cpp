@@ -44,17 +44,6 @@ constexpr std::uint8_t kAssignLow = command::kAssign;
 constexpr std::uint8_t kAssignHigh = kCommandClass;
 constexpr std::uint8_t kTildeByte = static_cast<std::uint8_t>(kTildeWord);
 
-bool TakeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-    try {
-        buffer.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-BufferTaker gTakeBuffer = TakeBuffer;
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -341,7 +330,7 @@ JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
         macro.outcome = ReadOutcome::TooBig;
         return macro;
     }
-    if (!gTakeBuffer(macro.bytes, static_cast<std::size_t>(size))) {
+    if (!TakeBuffer(macro.bytes, static_cast<std::size_t>(size))) {
         macro.outcome = ReadOutcome::NoMemory;
         macro.bytes.clear();
         return macro;
@@ -361,8 +350,6 @@ JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
     macro.outcome = ReadOutcome::Read;
     return macro;
 }
-
-void SetBufferTaker(BufferTaker taker) { gTakeBuffer = taker ? taker : TakeBuffer; }
 
 int Run(const Args& args) {
     ShowBanner(StdOut(), kVersionLine, kYears);

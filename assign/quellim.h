@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/big_buffer.h"
 #include "common/tool_frame.h"
 
 namespace assign {
@@ -88,10 +89,7 @@ struct JobMacro {
 // macro is refused: its body is cipher text). Nothing is written.
 JobMacro ReadJobMacro(const std::string& name, bool forUpdate);
 
-// The macro buffer is taken through this function, so that tests can stand in for a
-// machine without the memory; false when the buffer cannot be had.
-using BufferTaker = bool (*)(std::vector<std::uint8_t>& buffer, std::size_t size);
-void SetBufferTaker(BufferTaker taker);   // nullptr restores the ordinary allocation
+// The macro buffer is taken through TakeBuffer (common/big_buffer.h).
 
 int Run(const quillkit::Args& args);
 

@@ -83,6 +83,16 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+int CompareFileNames(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(UpperAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(UpperAscii(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 namespace {
 std::string::size_type ExtensionPeriod(const std::string& name) {
     auto dot = name.rfind('.');
@@ -141,7 +151,9 @@ std::string ResolveName(const std::string& name) {
 }
 
 std::optional<std::string> FindExisting(const std::string& name) {
-    if (name.empty()) return std::nullopt;
+    // The system reads a name only up to a NUL byte, so a name holding one (a macro can
+    // spell it) would find another file.
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
     // The exact name is the common case: one look at the disk.
     std::string native = NativeSeparators(name);
     if (EntryExists(native)) return native;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillkit {
 
@@ -60,5 +61,8 @@ std::string ProgramPath();
 
 // ASCII case-insensitive comparison of file names.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// The order of file names without regard to ASCII case, bytes compared unsigned:
+// negative when a sorts first, 0 when the names are the same but for case.
+int CompareFileNames(std::string_view a, std::string_view b);
 
 }  // namespace quillkit

@@ -173,5 +173,21 @@ TEST(BrankothTools, PellocListsAnExampleMacroIntoAFile) {
     EXPECT_NE(report.find("{CASE}"), std::string::npos) << report;
 }
 
+TEST(BrankothTools, DunmorexListsWhatAnExampleMacroCalls) {
+    Examples examples;
+    TmuxSession session({ProgramFile("brankoth")}, examples.Options());
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    session.SendKeys({"x"});
+    Type(session, "chain");
+    session.SendKeys({"Tab", "Tab", "BSpace", "BSpace", "BSpace"});
+    Type(session, "calls.lst");
+    session.SendKeys({"F9"});
+    AfterTheRun(session, "Dunmorex Version 1.0");
+    std::string calls = examples.Dir().Read("CALLS.LST");
+    EXPECT_NE(calls.find("Nests:"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("SETUP.WPM"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Chains:"), std::string::npos) << calls;
+}
+
 }  // namespace
 }  // namespace quillkit::testing

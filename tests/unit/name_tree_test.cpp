@@ -1,7 +1,6 @@
 #include "common/name_tree.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <functional>
@@ -9,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/small_stack.h"
+
 namespace quillkit {
 namespace {
+
+using testing::OnSmallStack;
 
 // A node that notes its disposal, so tests see what the containers release and when.
 struct Entry : NameTree::Node {
@@ -189,22 +192,6 @@ TEST(NodeList, AMovedListLeavesAnEmptyOneThatStillWorks) {
     list = std::move(moved);
     EXPECT_EQ(Values(list), (std::vector<int>{1, 3}));
     EXPECT_TRUE(moved.IsEmpty());
-}
-
-// Runs work on a thread whose stack is far too small for a walk that recursed once per
-// level of a chain of thousands of nodes.
-void OnSmallStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto call = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 TEST(NameTree, AChainOfSortedNamesIsWalkedAndReleasedWithoutRecursion) {

@@ -208,9 +208,9 @@ TEST(QuellimPass, BodyOffsetIsUsedWithAllItsBits) {
 class NoBufferMachine {
 public:
     NoBufferMachine() {
-        SetBufferTaker([](std::vector<std::uint8_t>&, std::size_t) { return false; });
+        quillkit::SetBufferTaker([](std::vector<std::uint8_t>&, std::size_t) { return false; });
     }
-    ~NoBufferMachine() { SetBufferTaker(nullptr); }
+    ~NoBufferMachine() { quillkit::SetBufferTaker(nullptr); }
 };
 
 TEST(QuellimRun, ReportsAMissingBufferInBothForms) {
