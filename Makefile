@@ -1,10 +1,14 @@
 # Quillkit: `make` builds, `make test` builds and runs every test, `make run` builds
-# and starts the main job. Missing Debian packages are installed when run as root.
+# what the main job runs (the programs, name tables and examples, not the tests) and
+# starts it, `make install` installs the built suite (PREFIX, default /usr/local, and
+# DESTDIR as usual). Missing Debian packages are installed when run as root.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build test run deps test-deps clean fuzz
+.PHONY: all build configure test run install deps test-deps clean fuzz
 
 all: build
 
@@ -14,15 +18,22 @@ deps:
 test-deps:
 	@scripts/ensure-deps test
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: test-deps build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target runnable -- --no-print-directory
 	@BUILD=$(BUILD) scripts/run-main
+
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target runnable -- --no-print-directory
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for
 # FUZZ_SECONDS (at most 8 at once, at low priority); logs in build-fuzz/logs/.

@@ -1,11 +1,13 @@
 #include "assign/quellim.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "common/binary_file.h"
 #include "common/code_page.h"
 #include "common/dos_names.h"
+#include "common/macro_file.h"
 #include "common/macro_word.h"
 #include "common/safe_output.h"
 #include "common/wp_prefix.h"
@@ -91,6 +93,13 @@ std::string UsedOutputName(const std::string& name, const std::string& macroName
     return extension.empty() ? name : AddDefaultExtension(name, extension);
 }
 
+// A job's report on standard output, with the system's reason under it when a system
+// call failed.
+void Report(const std::string& text, int reason) {
+    StdOut() << text << "\n";
+    if (reason != 0) StdOut() << ReasonLine(reason) << "\n";
+}
+
 void WriteOutput(SafeOutput& out, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) out.Write(bytes.data(), bytes.size());
     out.Commit();
@@ -104,20 +113,25 @@ int RunSingle(const Args& args) {
 
     JobMacro macro = ReadJobMacro(macName, true);
     switch (macro.outcome) {
-        case ReadOutcome::CannotOpen: FatalError("Unable to open " + macName);
+        case ReadOutcome::CannotOpen: FatalError("Unable to open " + macName, macro.reason);
         case ReadOutcome::TooBig: FatalError("Macro too big");
         case ReadOutcome::NoMemory: FatalError("Insufficient memory");
         case ReadOutcome::NotMacro: FatalError(macName + " is not a macro");
+        case ReadOutcome::Encrypted: FatalError(PasswordProtectedMessage(macName));
         case ReadOutcome::Read: break;
     }
 
     // The new macro goes into a temporary beside the old one and replaces it only once
     // it is whole, so a failure part way leaves the user's macro as it was.
     SafeOutput out;
-    if (!out.Create(macName)) FatalError("Problem writing output");
+    if (!out.Create(macName)) FatalError("Problem writing output", errno);
     WriteOutput(out, ReplaceAssignments(macro.bytes, assignments));
+    // The values the macro could take are written; a digit it has no statement for is
+    // named, and the run does not count as a success.
+    const std::vector<std::string> missing = MissingStatements(assignments, macName);
+    for (const std::string& report : missing) StdOut() << report << "\n";
     StdOut() << "DONE\n";
-    return 0;
+    return missing.empty() ? 0 : 1;
 }
 
 // One line of a command file; false when the job failed (reported on standard output).
@@ -132,25 +146,30 @@ bool RunJob(const std::string& line, Assignments& assignments) {
 
     JobMacro macro = ReadJobMacro(macName, false);
     switch (macro.outcome) {
-        case ReadOutcome::CannotOpen: StdOut() << "  Unable to open " << macName << "\n"; return false;
+        case ReadOutcome::CannotOpen:
+            Report("  Unable to open " + macName, macro.reason);
+            return false;
         case ReadOutcome::TooBig: StdOut() << "  " << macName << " is too big\n"; return false;
         case ReadOutcome::NoMemory: StdOut() << "  Insufficient memory for " << macName << "\n"; return false;
         case ReadOutcome::NotMacro: StdOut() << "  " << macName << " is not a macro\n"; return false;
+        case ReadOutcome::Encrypted: StdOut() << "  " << PasswordProtectedMessage(macName) << "\n"; return false;
         case ReadOutcome::Read: break;
     }
 
     SafeOutput out;
     if (!out.Create(outName)) {
-        StdOut() << "Unable to create " << outName << "\n";
+        Report("Unable to create " + outName, errno);
         return false;
     }
     WriteOutput(out, ReplaceAssignments(macro.bytes, assignments));
-    return true;
+    const std::vector<std::string> missing = MissingStatements(assignments, macName);
+    for (const std::string& report : missing) StdOut() << "  " << report << "\n";
+    return missing.empty();
 }
 
 int RunCommandFile(const std::string& fileName) {
     auto file = OpenForRead(fileName);
-    if (!file) FatalError("Unable to find or open " + fileName);
+    if (!file) FatalError("Unable to find or open " + fileName, errno);
     StdOut() << "\n";
     Assignments assignments;
     bool anyFailed = false;
@@ -255,6 +274,14 @@ std::optional<std::string> RefusedValue(const Assignments& assignments) {
     return std::nullopt;
 }
 
+std::vector<std::string> MissingStatements(const Assignments& assignments, const std::string& macName) {
+    std::vector<std::string> reports;
+    for (int d = 0; d < 10; ++d)
+        if (assignments.pending[static_cast<std::size_t>(d)])
+            reports.push_back("No {ASSIGN}" + IntToStr(d) + "~ statement in " + macName);
+    return reports;
+}
+
 std::vector<std::uint8_t> ReplaceAssignments(const std::vector<std::uint8_t>& macro, Assignments& assignments) {
     const std::size_t n = macro.size();
     std::vector<std::uint8_t> out;
@@ -294,7 +321,10 @@ std::vector<std::uint8_t> ReplaceAssignments(const std::vector<std::uint8_t>& ma
 JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
     JobMacro macro;
     auto file = forUpdate ? OpenForUpdate(name) : OpenForRead(name);
-    if (!file) return macro;
+    if (!file) {
+        macro.reason = errno;
+        return macro;
+    }
     const std::uint64_t size = file->Size();
     if (size > kMacroLimit) {
         macro.outcome = ReadOutcome::TooBig;
@@ -310,8 +340,10 @@ JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
     file->Close();
     // The prefix is tested before any output exists, so a file that is not a macro is
     // never touched.
-    if (got < kWpPrefixSize || !IsMacroFile(WpPrefix::FromBytes(macro.bytes.data()), got)) {
-        macro.outcome = ReadOutcome::NotMacro;
+    const MacroTest test =
+        got < kWpPrefixSize ? MacroTest::NotMacro : TestMacroPrefix(WpPrefix::FromBytes(macro.bytes.data()), got);
+    if (test != MacroTest::Macro) {
+        macro.outcome = test == MacroTest::Encrypted ? ReadOutcome::Encrypted : ReadOutcome::NotMacro;
         macro.bytes.clear();
         return macro;
     }

@@ -70,16 +70,23 @@ std::optional<std::string> RefusedValue(const Assignments& assignments);
 // character word per character, and everything else is copied unchanged.
 std::vector<std::uint8_t> ReplaceAssignments(const std::vector<std::uint8_t>& macro, Assignments& assignments);
 
+// The reports of the digits still pending after the replacement pass: the macro holds
+// no complete {ASSIGN}n~value~ statement for them. One line each,
+// "No {ASSIGN}5~ statement in " + the macro's name.
+std::vector<std::string> MissingStatements(const Assignments& assignments, const std::string& macName);
+
 // How a job's macro was read.
-enum class ReadOutcome { Read, CannotOpen, TooBig, NoMemory, NotMacro };
+enum class ReadOutcome { Read, CannotOpen, TooBig, NoMemory, NotMacro, Encrypted };
 
 struct JobMacro {
     ReadOutcome outcome = ReadOutcome::CannotOpen;
+    int reason = 0;   // CannotOpen: the errno of the failed open
     std::vector<std::uint8_t> bytes;
 };
 
 // Opens the macro (for update when it is to be rewritten in place), refuses one of
-// more than 55000 bytes, reads it whole and tests its prefix. Nothing is written.
+// more than 55000 bytes, reads it whole and tests its prefix (a password-protected
+// macro is refused: its body is cipher text). Nothing is written.
 JobMacro ReadJobMacro(const std::string& name, bool forUpdate);
 
 // The macro buffer is taken through TakeBuffer (common/big_buffer.h).

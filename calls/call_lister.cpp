@@ -95,7 +95,9 @@ void CallLister::Visit(const std::string& path, std::size_t depth) {
     }
     std::size_t got = 0;
     const WpPrefix prefix = ReadPrefix(*file, got);
-    if (!IsMacroFile(prefix, got)) return;   // a document or any other file: nothing listed
+    // A document or any other file, or a macro saved with a password (its body is
+    // cipher text): nothing listed.
+    if (TestMacroPrefix(prefix, got) != MacroTest::Macro) return;
     file->Seek(prefix.bodyOffset);
     const std::size_t size = file->Read(body_.data(), std::min(body_.size(), kBodyBufferSize));
     file->Close();

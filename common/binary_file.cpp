@@ -83,12 +83,17 @@ void BinaryFile::Close() {
 
 namespace {
 
-// Keeps an open descriptor only when it is a regular file.
+// Keeps an open descriptor only when it is a regular file. A failure leaves in errno
+// why: the system's own reason, EISDIR for a directory, and 0 for a FIFO or a device,
+// which the system would open but the tools do not read.
 std::optional<BinaryFile> KeepRegular(int fd) {
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
+        errno = reason;
         return std::nullopt;
     }
     // O_NONBLOCK only kept a FIFO from hanging the open; reads and writes of a regular
@@ -100,12 +105,19 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 
 std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
     flags |= kOpenFlags;
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
     // The exact name first; only when it does not exist is it looked for without case.
     int fd = ::open(NativeSeparators(name).c_str(), flags);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const int reason = errno;
         auto path = FindExisting(name);
-        if (!path) return std::nullopt;
+        if (!path) {
+            errno = reason;
+            return std::nullopt;
+        }
         fd = ::open(path->c_str(), flags);
     }
     return KeepRegular(fd);
@@ -131,12 +143,18 @@ std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const st
 }
 
 std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
+    int reason = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto file = OpenRegular(name, O_RDONLY);
-        if (!file) continue;
+        if (!file) {
+            reason = errno;
+            continue;
+        }
         if (::flock(file->Descriptor(), LOCK_SH | LOCK_NB) == 0) return file;
+        reason = errno;
     }
+    errno = reason;
     return std::nullopt;
 }
 

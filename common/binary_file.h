@@ -34,7 +34,8 @@ private:
     int fd_ = -1;
 };
 
-// Opens an existing regular file for reading, found whatever its letter case.
+// Opens an existing regular file for reading, found whatever its letter case. After a
+// failure errno tells why (0 for a name that is no regular file nor directory).
 std::optional<BinaryFile> OpenForRead(const std::string& name);
 
 // A directory held open while the files in it are read one after another, so that each
@@ -66,7 +67,8 @@ std::optional<BinaryFile> OpenForReadShared(const std::string& name);
 // Opens an existing regular file for reading and writing (files rewritten in place).
 std::optional<BinaryFile> OpenForUpdate(const std::string& name);
 
-// Renames a file, never replacing an existing one; false when the rename fails.
+// Renames a file, never replacing an existing one; false when the rename fails, with
+// errno telling why.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Reads a whole regular file; nothing when it cannot be opened.

@@ -65,8 +65,15 @@ std::string NativeSeparators(std::string name) {
 }
 
 std::string UpperFileName(std::string name) {
-    for (char& c : name) c = UpperAscii(c);
+    std::size_t last = name.size();
+    while (last > 0 && !IsSeparator(name[last - 1])) --last;
+    for (std::size_t i = last; i < name.size(); ++i) name[i] = UpperAscii(name[i]);
     return name;
+}
+
+std::string UpperAsciiText(std::string text) {
+    for (char& c : text) c = UpperAscii(c);
+    return text;
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {

@@ -15,8 +15,14 @@ inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // written with DOS separators.
 std::string NativeSeparators(std::string name);
 
-// Folds a..z to A..Z and nothing else: file names are bytes, not code page 437 text.
+// The upper-cased form of a file name that messages and reports show: a..z folded to
+// A..Z in its last component only, so the directories read as the user typed them
+// ("/tmp/w/r3.wpm" gives "/tmp/w/R3.WPM"). File names are bytes, not code page 437
+// text: nothing but ASCII letters changes. Every tool that shows a name upper-cased
+// uses this one function.
 std::string UpperFileName(std::string name);
+// Folds a..z to A..Z in the whole text (codes and keywords, not file names).
+std::string UpperAsciiText(std::string text);
 
 // The extension: the text after the last period, when no separator follows that
 // period. HasExtension is true when such a period exists (the text after it may be empty).

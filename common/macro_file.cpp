@@ -145,18 +145,46 @@ std::vector<std::uint8_t> BuildMacroHeader(std::uint8_t productType, std::uint8_
     return out;
 }
 
+std::string PasswordProtectedMessage(const std::string& what) {
+    return what + " is password-protected: save it without a password first";
+}
+
+MacroTest TestMacroPrefix(const WpPrefix& prefix, std::size_t bytesRead) {
+    if (!IsMacroFile(prefix, bytesRead)) return MacroTest::NotMacro;
+    return IsEncrypted(prefix) ? MacroTest::Encrypted : MacroTest::Macro;
+}
+
 ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name) {
     std::size_t got = 0;
     WpPrefix prefix = ReadPrefix(file, got);
+    const std::string input = "Input file (" + name + ")";
     if (got < kWpPrefixSize || !IsWpFile(prefix)) {
+        // The magic with less than a prefix after it is a WordPerfect file cut short,
+        // not a text that happens to begin with those bytes.
+        if (got >= kWpMagic.size() && IsWpFile(prefix)) FatalError(input + " is too short for a WordPerfect file");
+        // Its byte-order mark would be read as two characters and every other byte a NUL.
+        const std::uint8_t first = prefix.magic[0], second = prefix.magic[1];
+        if (got >= 2 && ((first == 0xFE && second == 0xFF) || (first == 0xFF && second == 0xFE)))
+            FatalError(input + " is UTF-16 text: save it as code page 437 text first");
         file.Seek(0);
         return {InputKind::Text, prefix};
     }
+    if (prefix.fileType == kFileTypeRefused) FatalError(input + " is invalid type");
+    if (prefix.fileType != kFileTypeDocument && prefix.fileType != kFileTypeMacro)
+        FatalError(input + " is neither a macro nor a WordPerfect 5 document (file type " +
+                   IntToStr(prefix.fileType) + ")");
+    // A document of a later version has its text in another form; its words would be
+    // taken for codes and characters of the wrong meaning.
+    if (prefix.fileType == kFileTypeDocument && prefix.majorVersion != kWp5DocumentMajorVersion)
+        FatalError(input + " is a document of a later WordPerfect version (file format " +
+                   IntToStr(prefix.majorVersion) + "." + IntToStr(prefix.minorVersion) +
+                   "): save it as a WordPerfect 5 document first");
+    // The body of a file saved with a password is cipher text.
+    if (IsEncrypted(prefix)) FatalError(PasswordProtectedMessage(input));
     if (prefix.fileType == kFileTypeDocument) {
         file.Seek(prefix.bodyOffset);
         return {InputKind::Document, prefix};
     }
-    if (prefix.fileType == kFileTypeRefused) FatalError("Input file (" + name + ") is invalid type");
     return {InputKind::Macro, prefix};
 }
 

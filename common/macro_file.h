@@ -107,9 +107,27 @@ struct ClassifiedInput {
 };
 
 // Reads the prefix and leaves the file where the content begins: offset 0 for text,
-// bodyOffset for a document, just after the prefix for a macro. File type 254 is
-// refused with "Input file (" + name + ") is invalid type".
+// bodyOffset for a document, just after the prefix for a macro. Refused, each with a
+// message that begins "Input file (" + name + ")": file type 254 ("is invalid type"),
+// any other WordPerfect file that is neither a macro nor a document, a document of a
+// later WordPerfect version than 5, a password-protected macro or document, the magic
+// with less than a whole prefix, and a text that begins with a UTF-16 byte-order mark.
 ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name);
+
+// A WordPerfect 5 document's prefix holds major version 0 (5.0 and 5.1 alike).
+inline constexpr std::uint8_t kWp5DocumentMajorVersion = 0;
+
+// A file saved with a password carries its key in the prefix; its body is cipher text,
+// so no tool reads its words.
+inline bool IsEncrypted(const WpPrefix& prefix) { return prefix.encryptionKey != 0; }
+// what + " is password-protected: save it without a password first"
+std::string PasswordProtectedMessage(const std::string& what);
+
+// The prefix test of the tools that read nothing but macros: a macro (IsMacroFile), a
+// password-protected macro (refused, or passed over by a tool that walks many files),
+// or no macro at all.
+enum class MacroTest { Macro, Encrypted, NotMacro };
+MacroTest TestMacroPrefix(const WpPrefix& prefix, std::size_t bytesRead);
 
 // A table matches a macro when product and major version agree and the table's minor
 // version is not lower than the macro's.

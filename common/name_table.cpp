@@ -1,6 +1,7 @@
 #include "common/name_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -127,7 +128,7 @@ void KeyNameTable::Close() {
     }
 }
 
-void KeyNameTable::ReadError() const { FatalError("Error reading " + fileName_); }
+void KeyNameTable::ReadError(int reason) const { FatalError("Error reading " + fileName_, reason); }
 
 void KeyNameTable::CheckMatch(const WpPrefix* macroToMatch) const {
     if (macroToMatch != nullptr && !MatchesMacro(*macroToMatch)) FatalError(kTableMismatchMessage);
@@ -139,7 +140,7 @@ bool KeyNameTable::MatchesMacro(const WpPrefix& macro) const {
 
 void KeyNameTable::ReadMrsHeader(const WpPrefix* macroToMatch) {
     file_ = OpenForReadShared(fileName_);
-    if (!file_) ReadError();
+    if (!file_) ReadError(errno);
 
     std::uint8_t prefixBytes[kWpPrefixSize];
     if (file_->Read(prefixBytes, sizeof prefixBytes) != sizeof prefixBytes) ReadError();
@@ -215,7 +216,7 @@ void KeyNameTable::ReadMrsRecords(bool byCode, bool byName) {
 
 void KeyNameTable::ReadMrqHeader(const WpPrefix* macroToMatch) {
     file_ = OpenForRead(fileName_);
-    if (!file_) ReadError();
+    if (!file_) ReadError(errno);
 
     std::uint8_t header[kMrqHeaderRecords * kMrqRecordSize];
     if (file_->Read(header, sizeof header) != sizeof header) ReadError();

@@ -143,7 +143,8 @@ private:
     void ReadMrsRecords(bool byCode, bool byName);
     void ReadMrqRecords(bool byCode, bool byName);
     void CheckMatch(const WpPrefix* macroToMatch) const;
-    [[noreturn]] void ReadError() const;
+    // "Error reading " and the file name; reason, when not 0, is the errno of a failed open.
+    [[noreturn]] void ReadError(int reason = 0) const;
 
     std::string fileName_;
     bool isMrq_ = false;

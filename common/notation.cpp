@@ -123,6 +123,11 @@ void NotationEncoder::Warn(std::string_view before, std::string_view token, std:
     if (!warningsEnabled_) return;
     std::ostream& out = warningStream_ ? *warningStream_ : StdOut();
     out << before << token << after << '\n';
+    if (inputLine_ != 0) out << LineNote(inputLine_) << '\n';
+}
+
+std::string NotationEncoder::Placed(const std::string& message) const {
+    return inputLine_ == 0 ? message : AtLine(message, inputLine_);
 }
 
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
@@ -252,7 +257,14 @@ std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token)
     std::string_view name = token.substr(0, kMaxBraceName);
     NameCache::Slot& slot = cache_->SlotOf(name);
     if (slot.Holds(name)) return slot.found ? std::optional<std::uint16_t>(slot.word) : std::nullopt;
-    std::optional<std::uint16_t> word = LookUpBraceName(token, *names_);
+    std::optional<std::uint16_t> word;
+    try {
+        word = LookUpBraceName(token, *names_);
+    } catch (FatalStop& stop) {
+        // An error about the token names the input line it stands in.
+        stop.message = Placed(stop.message);
+        throw;
+    }
     // Only answers are kept: a bad suffix has ended the run before this.
     slot.Keep(name, word);
     return word;

@@ -180,6 +180,9 @@ public:
 
     // The stream for warnings; nullptr means standard output (StdOut()).
     void SetWarningStream(std::ostream* stream) { warningStream_ = stream; }
+    // The line of the input that is being encoded (1 for the first): warnings and
+    // errors about a token are followed by a line that names it. 0 names none.
+    void SetInputLine(std::size_t line) { inputLine_ = line; }
     void SetWarningsEnabled(bool enabled) { warningsEnabled_ = enabled; }
 
 private:
@@ -202,6 +205,8 @@ private:
 
     // One warning line, written in its pieces.
     void Warn(std::string_view before, std::string_view token, std::string_view after);
+    // The message with the input line under it, when one is known.
+    std::string Placed(const std::string& message) const;
 
     const NameLookup* names_;
     NotationSettings settings_;
@@ -210,6 +215,7 @@ private:
     bool shortSpaceRun_ = false;
     std::ostream* warningStream_ = nullptr;
     bool warningsEnabled_ = true;
+    std::size_t inputLine_ = 0;
 };
 
 }  // namespace quillkit

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -12,6 +13,10 @@
 namespace quillkit {
 
 namespace {
+
+// The directory of the configuration file whose lines are being applied ("" while the
+// command line is read).
+std::string gConfigDirectory;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -68,6 +73,10 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
     if (name.empty() || !FileExists(name)) return;
+    struct ConfigDirectory {
+        explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
+        ~ConfigDirectory() { gConfigDirectory.clear(); }
+    } applying(DirectoryPart(*FindExisting(name)));
     errno = 0;
     std::optional<BinaryFile> file = OpenForRead(name);
     if (!file) RuntimeErrorFromErrno();
@@ -138,8 +147,15 @@ bool Utf8Switch(const Option& option) {
 }
 
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension, bool upperCase) {
-    std::string name = upperCase ? UpperFileName(value) : value;
-    return AddDefaultExtension(name, defaultExtension);
+    return NameFromConfig(AddDefaultExtension(upperCase ? UpperFileName(value) : value, defaultExtension),
+                          gConfigDirectory);
+}
+
+std::string NameFromConfig(const std::string& name, const std::string& configDirectory) {
+    // A name found from the current directory still comes first, as it always did.
+    if (!configDirectory.empty() && !name.empty() && !IsSeparator(name[0]) && !FindExisting(name))
+        if (auto beside = FindExisting(configDirectory + name)) return *beside;
+    return name;
 }
 
 }  // namespace quillkit

@@ -93,9 +93,17 @@ inline constexpr char kUtf8Letter = 'U';
 bool Utf8Switch(const Option& option);
 
 // A file-name value: upper-cased (ASCII letters) when asked, and given the default
-// extension when its last component holds no period; an empty value stays empty.
+// extension when its last component holds no period; an empty value stays empty. In a
+// configuration file, a relative name that does not exist from the current directory
+// but does beside the configuration file names that file.
 std::string FileNameValue(const std::string& value, const std::string& defaultExtension,
                           bool upperCase = false);
+
+// A name read from a configuration file in configDirectory: when it is relative and does
+// not exist from the current directory but does beside the configuration file, the path
+// beside it; otherwise the name. So a configuration file installed beside the programs
+// names the files beside it by their bare names.
+std::string NameFromConfig(const std::string& name, const std::string& configDirectory);
 
 // Ends the run with "No " + what + " Name specified".
 [[noreturn]] void RequireName(const std::string& what);

@@ -27,6 +27,7 @@ public:
     // Prepares the output named by the user. False when it cannot be created: the
     // directory is missing or not writable, the target is a directory, or the user may
     // not write the existing target. A symbolic link is followed to the file it names.
+    // After a failure errno tells why, for the reason line under the tool's message.
     bool Create(const std::string& name);
     void Write(const void* data, std::size_t count) override;
     // Puts the written output in place of the target and closes it.

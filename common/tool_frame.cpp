@@ -43,6 +43,17 @@ void HoldClosedStandardDescriptors() {
 
 [[noreturn]] void FatalError(const std::string& message) { throw FatalStop{message}; }
 
+[[noreturn]] void FatalError(const std::string& message, int reason) { throw FatalStop{message, reason}; }
+
+std::string ReasonLine(int reason) {
+    if (reason == 0) return std::string();
+    return "  (" + std::string(std::strerror(reason)) + ")";
+}
+
+std::string LineNote(std::size_t line) { return "  at line " + std::to_string(line); }
+
+std::string AtLine(const std::string& message, std::size_t line) { return message + "\n" + LineNote(line); }
+
 [[noreturn]] void RuntimeError(int errorNumber) { throw RuntimeStop{errorNumber}; }
 
 [[noreturn]] void RuntimeErrorFromErrno() { RuntimeError(errno != 0 ? errno : EIO); }
@@ -104,6 +115,7 @@ int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& r
     } catch (const FatalStop& stop) {
         StdOut().flush();
         Console() << stop.message << "\n";
+        if (stop.reason != 0) Console() << ReasonLine(stop.reason) << "\n";
         status = 1;
     } catch (const RuntimeStop& stop) {
         StdOut().flush();

@@ -13,9 +13,12 @@
 namespace quillkit {
 
 // A fatal message unwinds to the tool frame, which writes it on the console and ends
-// the program with status 1. Destructors on the way remove temporary outputs.
+// the program with status 1. Destructors on the way remove temporary outputs. When the
+// message comes of a failed system call, reason holds its errno and the frame writes
+// the system's text for it on a line of its own below the message.
 struct FatalStop {
     std::string message;
+    int reason = 0;
 };
 
 // An input/output failure that a tool does not turn into a message of its own.
@@ -25,6 +28,17 @@ struct RuntimeStop {
 };
 
 [[noreturn]] void FatalError(const std::string& message);
+// The same for a failure of the system: reason is the errno of the failed call (0 adds
+// no line), for instance FatalError("Unable to create " + name, errno).
+[[noreturn]] void FatalError(const std::string& message, int reason);
+// The line that tells the system's reason: two blanks and its text in parentheses,
+// "  (Permission denied)"; empty for 0. Tools that report a failure without ending
+// (a job of a list) write it under their report.
+std::string ReasonLine(int reason);
+// The line that names a place in a text input: "  at line 12".
+std::string LineNote(std::size_t line);
+// A message about a place in a text input, followed by the line that names it.
+std::string AtLine(const std::string& message, std::size_t line);
 [[noreturn]] void RuntimeError(int errorNumber);
 // RuntimeError with the current errno (EIO when errno holds nothing).
 [[noreturn]] void RuntimeErrorFromErrno();

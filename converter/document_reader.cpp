@@ -20,6 +20,9 @@ bool IsVariableCode(std::uint8_t b) { return b >= 0xD0 && b <= 0xDF; }
 
 bool IsFixedCode(std::uint8_t b) { return b >= 0xC0 && b <= 0xC7; }
 
+// A hard return, a hard page or a hard return that also ends a page: each ends a line.
+bool IsLineEnd(std::uint8_t b) { return b == 0x0A || b == 0x0C || b == 0x8C; }
+
 bool StartsWith(const InputBuffer& input, std::string_view text) {
     return input.Unread() >= text.size() && std::memcmp(input.Data(), text.data(), text.size()) == 0;
 }
@@ -76,7 +79,7 @@ std::string ReadDescriptionLine(InputBuffer& input, std::size_t keywordLength) {
 }
 
 // Passes over everything up to and including the next hard return.
-void SkipLine(InputBuffer& input) {
+void SkipLine(InputBuffer& input, DocumentWordSink& sink) {
     for (;;) {
         input.RefillIfUsed();
         std::size_t unread = input.Unread();
@@ -84,6 +87,7 @@ void SkipLine(InputBuffer& input) {
         const void* lf = std::memchr(input.Data(), 0x0A, unread);
         if (lf != nullptr) {
             input.Advance(static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - input.Data()) + 1);
+            sink.LineEnds();
             return;
         }
         input.Skip(unread);
@@ -92,18 +96,19 @@ void SkipLine(InputBuffer& input) {
 
 // The header lines before the body: File and Description lines, hard returns and
 // formatting codes. Returns the description; the position is where the body begins.
-std::string ScanHeader(InputBuffer& input) {
+std::string ScanHeader(InputBuffer& input, DocumentWordSink& sink) {
     std::string description = quillkit::kDefaultDescription;
     for (;;) {
         input.RefillIfUsed();
         if (input.Unread() == 0) return description;
         std::uint8_t b = input.Data()[0];
         if (b == 0x0A || (b >= 0x80 && b <= 0xBF)) {
+            if (IsLineEnd(b)) sink.LineEnds();
             input.Advance(1);
         } else if (b == 'D' && StartsWith(input, "Desc")) {
             description = ReadDescriptionLine(input, 12);
         } else if (b == 'F' && StartsWith(input, "File")) {
-            SkipLine(input);
+            SkipLine(input, sink);
         } else if (b == '{' && StartsWith(input, "{DESCRIPTION}")) {
             description = ReadDescriptionLine(input, 13);
         } else if ((b >= 0xC2 && b <= 0xC7) || IsVariableCode(b) || b == 0xFF) {
@@ -178,6 +183,7 @@ bool CommentStep(InputBuffer& input, DocumentWordSink& sink) {
         return true;
     }
     if (IsFixedCode(b) || IsVariableCode(b) || b == 0xFF) return SkipCode(input);
+    if (IsLineEnd(b)) sink.LineEnds();
     input.Advance(1);
     return true;
 }
@@ -196,8 +202,9 @@ bool BodyStep(InputBuffer& input, DocumentWordSink& sink) {
     if (b >= 0x20 && b <= 0x7F) {
         if (b == '~') sink.ClearInComment();
         sink.Word(b);
-    } else if (b == 0x0A || b == 0x0C || b == 0x8C) {
+    } else if (IsLineEnd(b)) {
         sink.Word(0x000A);
+        sink.LineEnds();
     } else if (b == 0x0B || b == 0x0D || b == 0xA0) {
         sink.Word(0x0020);
     } else if (b >= 0xA9 && b <= 0xAB) {
@@ -247,7 +254,7 @@ std::size_t CodeLength(const std::uint8_t* at, std::size_t available) {
 }
 
 void ReadDocument(InputBuffer& input, DocumentWordSink& sink) {
-    std::string description = ScanHeader(input);
+    std::string description = ScanHeader(input, sink);
     sink.BodyStarts(description);
     for (;;) {
         input.RefillIfUsed();

@@ -26,6 +26,9 @@ public:
     virtual bool BraceToken(std::string_view token) = 0;
     // Called once, when the header lines have been passed: the body begins.
     virtual void BodyStarts(const std::string& description) = 0;
+    // Called for every hard return or hard page passed, header lines included: the
+    // document's lines are counted for the messages about them.
+    virtual void LineEnds() {}
 };
 
 // The length of the document code that begins with byte b and, for variable-length

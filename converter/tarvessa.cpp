@@ -1,5 +1,6 @@
 #include "converter/tarvessa.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "common/binary_file.h"
@@ -117,7 +118,7 @@ int Run(const Args& args) {
     // The output is written beside its target and put in place only at the end, so a
     // failure leaves an earlier file of that name as it was.
     SafeOutput output;
-    if (!output.Create(settings.outputName)) FatalError("Unable to create " + settings.outputName);
+    if (!output.Create(settings.outputName)) FatalError("Unable to create " + settings.outputName, errno);
     // An output written to standard output itself must not take the warnings too: for
     // this run they go to the console.
     struct RestoreStdOut {
@@ -126,7 +127,7 @@ int Run(const Args& args) {
     } restoreStdOut{&StdOut()};
     if (output.SharesStandardOutput()) SetStdOut(&Console());
     std::optional<BinaryFile> input = OpenForRead(settings.inputName);
-    if (!input) FatalError("Cannot find or open " + settings.inputName);
+    if (!input) FatalError("Cannot find or open " + settings.inputName, errno);
     ClassifiedInput kind = ClassifyInput(*input, settings.inputName);
 
     // Text written in UTF-8 passes through the transcoder; macros and documents do not.

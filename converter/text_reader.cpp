@@ -144,12 +144,13 @@ bool TextReader::TakeLine(std::string_view& line, bool& hadLineEnd) {
         if (length > 0 && data[length - 1] == '\r') --length;
         hadLineEnd = true;
     } else {
-        if (input_.MoreData()) FatalError(kLineTooLongMessage);
+        if (input_.MoreData()) FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_ + 1));
         length = unread;
         consumed = unread;
         hadLineEnd = false;
     }
-    if (length > (utf8_ ? kMaxUtf8LineBytes : kMaxLineLength)) FatalError(kLineTooLongMessage);
+    if (length > (utf8_ ? kMaxUtf8LineBytes : kMaxLineLength))
+        FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_ + 1));
     // The line stays in the input buffer until the next line is taken.
     line = std::string_view(reinterpret_cast<const char*>(data), length);
     input_.Advance(consumed);

@@ -63,7 +63,7 @@ public:
     // /u: the text is UTF-8 (a byte-order mark in front of it is passed over), and a
     // character without a code page 437 form ends the run naming its line.
     void SetUtf8(bool utf8) { utf8_ = utf8; }
-    // The line last taken, counted from 1 over every line of the text.
+    // The number of the input line that NextLine handed out last (1 for the first).
     std::size_t LineNumber() const { return lineNumber_; }
 
 private:

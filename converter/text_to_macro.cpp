@@ -28,6 +28,7 @@ void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStam
     bool spacesWarned = false;
     while (reader.NextLine(line)) {
         words.clear();
+        encoder.SetInputLine(reader.LineNumber());
         encoder.EncodeTokens(line, words);
         writer.Words(words);
         if (encoder.TakeShortSpaceRun() && !spacesWarned) {
@@ -44,7 +45,9 @@ namespace {
 // The encoder's side of a document: names in braces without the numeric forms.
 class DocumentEncoding : public DocumentWordSink {
 public:
-    DocumentEncoding(const NameLookup& names, MacroWriter& writer) : encoder_(names), writer_(writer) {}
+    DocumentEncoding(const NameLookup& names, MacroWriter& writer) : encoder_(names), writer_(writer) {
+        encoder_.SetInputLine(line_);
+    }
 
     void Word(std::uint16_t word) override { writer_.Word(word); }
     bool InBlockComment() const override { return encoder_.InBlockComment(); }
@@ -70,8 +73,10 @@ public:
         return true;
     }
     void BodyStarts(const std::string& description) override { writer_.WriteHeader(description); }
+    void LineEnds() override { encoder_.SetInputLine(++line_); }
 
 private:
+    std::size_t line_ = 1;
     NotationEncoder encoder_;
     MacroWriter& writer_;
     std::vector<std::uint16_t> words_;

@@ -1,5 +1,6 @@
 #include "crusher/keep_file.h"
 
+#include <cerrno>
 #include <cstddef>
 
 #include "common/binary_file.h"
@@ -102,7 +103,7 @@ KeptNames ReadKeepText(std::string_view text, const std::string& fileName) {
 
 KeptNames ReadKeepFile(const std::string& fileName) {
     std::optional<std::string> text = ReadWholeFile(fileName);
-    if (!text) FatalError("Unable to find or open " + fileName);
+    if (!text) FatalError("Unable to find or open " + fileName, errno);
     return ReadKeepText(*text, fileName);
 }
 

@@ -165,19 +165,25 @@ int Run(const Args& args) {
     if (!keepFile.empty() && (options.crushVariables || options.crushLabels)) kept = ReadKeepFile(keepFile);
 
     std::optional<BinaryFile> in = OpenForRead(inFile);
-    if (!in) FatalError("Unable to find or open " + inFile);
+    if (!in) FatalError("Unable to find or open " + inFile, errno);
 
     // The crushed macro is written beside its target and put in place only when the run
     // succeeds: after any failure an earlier file of that name is as it was.
     SafeOutput out;
     errno = 0;
     const bool created = CreateFile(outFile, out);
-    StdOut() << "IOResult " << (created ? 0 : (errno != 0 ? errno : EIO)) << "\n";
-    if (!created) FatalError("Unable to create " + outFile);
+    const int reason = created ? 0 : (errno != 0 ? errno : EIO);
+    StdOut() << "IOResult " << reason << "\n";
+    if (!created) FatalError("Unable to create " + outFile, reason);
 
     std::size_t got = 0;
     const WpPrefix prefix = ReadPrefix(*in, got);
-    if (!IsMacroFile(prefix, got)) FatalError(inFile + " is not a macro");
+    switch (TestMacroPrefix(prefix, got)) {
+        case MacroTest::NotMacro: FatalError(inFile + " is not a macro");
+        // Its body is cipher text: crushing it would garble it for good.
+        case MacroTest::Encrypted: FatalError(PasswordProtectedMessage(inFile));
+        case MacroTest::Macro: break;
+    }
 
     // A body offset inside the prefix never lets the prefix be crushed as words.
     const std::uint32_t bodyStart = std::max<std::uint32_t>(prefix.bodyOffset, kWpPrefixSize);

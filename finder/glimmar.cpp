@@ -123,14 +123,17 @@ void ApplyConfigLine(std::string line, FinderSettings& settings) {
 }
 
 // Glimmar.Cfg beside the program, found whatever its letter case, read a line at a time.
-void ReadConfigFile(FinderSettings& settings) {
+// Returns the directory of the file read, where its relative names are also looked for
+// ("" when none was read).
+std::string ReadConfigFile(FinderSettings& settings) {
     std::string name = ProgramConfigFile(kConfigFileName);
-    if (!FileExists(name)) return;
+    if (!FileExists(name)) return std::string();
     // An unreadable configuration file is no error: the run goes on without it.
     std::optional<BinaryFile> file = OpenForRead(name);
-    if (!file) return;
+    if (!file) return std::string();
     LineReader lines(*file, {kConfigLineCapacity, true});
     for (std::string line; lines.Next(line);) ApplyConfigLine(line, settings);
+    return DirectoryPart(name);
 }
 
 }  // namespace
@@ -148,9 +151,11 @@ int Run(const Args& args) {
     KeyNameTable table;
     const bool needsNames = settings.findText.find('{') != std::string::npos;
     if (needsNames) {
-        if (settings.nameFile.empty()) ReadConfigFile(settings);
+        std::string configDirectory;
+        if (settings.nameFile.empty()) configDirectory = ReadConfigFile(settings);
         if (settings.nameFile.empty()) FatalError("No MRS file specified");
-        std::string name = AddDefaultExtension(settings.nameFile, settings.mrqMode ? "mrq" : "mrs");
+        std::string name =
+            NameFromConfig(AddDefaultExtension(settings.nameFile, settings.mrqMode ? "mrq" : "mrs"), configDirectory);
         table.Load(settings.mrqMode ? NameFileChoice::Mrq(name) : NameFileChoice::Mrs(name), NameForm::ByName);
     }
     const SearchPatterns patterns =

@@ -6,6 +6,7 @@
 #include "common/binary_file.h"
 #include "common/char_map.h"
 #include "common/code_page.h"
+#include "common/macro_file.h"
 #include "common/notation.h"
 #include "common/tool_frame.h"
 #include "common/wp_prefix.h"
@@ -128,7 +129,8 @@ FileHits SearchBytes(const SearchPatterns& patterns, const std::uint8_t* data, s
     FileHits hits;
     if (size < kWpPrefixSize) return hits;
     const WpPrefix prefix = WpPrefix::FromBytes(data);
-    if (!IsWpFile(prefix)) return hits;
+    // A file saved with a password holds cipher text after its prefix: passed over.
+    if (!IsWpFile(prefix) || IsEncrypted(prefix)) return hits;
     std::size_t descEnd = size, bodyStart = 0;
     if (prefix.fileType == kFileTypeMacro) {
         // Everything before the body counts as description: the prefix, the index block

@@ -75,7 +75,7 @@ std::array<std::uint8_t, kWpPrefixSize> Restamped(WpPrefix prefix, const TargetS
 std::optional<TargetStamp> LookUpTarget(const std::string& target) {
     std::string code = target.substr(0, 4);
     if (code.size() < 4) return std::nullopt;
-    std::string letters = UpperFileName(code.substr(0, 2));
+    std::string letters = UpperAsciiText(code.substr(0, 2));
     std::string digits = code.substr(2, 2);
     for (const TargetRow& row : kTargets) {
         if (letters != row.letters) continue;
@@ -111,8 +111,8 @@ int Run(const Args& args) {
     if (renaming && FindExisting(onDisk ? ReplaceExtension(*onDisk, stamp->extension) : newName))
         FatalError(newName + " already exists -- cannot create it");
 
-    auto file = onDisk ? OpenForUpdate(*onDisk) : std::nullopt;
-    if (!file) FatalError("Unable to find or open " + inFile);
+    auto file = OpenForUpdate(onDisk ? *onDisk : args[0]);
+    if (!file) FatalError("Unable to find or open " + inFile, errno);
 
     std::size_t got = 0;
     WpPrefix prefix = ReadPrefix(*file, got);
@@ -135,7 +135,7 @@ int Run(const Args& args) {
     // The base name keeps its letter case on disk; only the extension is new.
     const std::string target = ReplaceExtension(*onDisk, stamp->extension);
     SafeOutput copy;
-    if (!copy.Create(target)) FatalError("Unable to create " + newName);
+    if (!copy.Create(target)) FatalError("Unable to create " + newName, errno);
     struct stat original;
     if (::fstat(file->Descriptor(), &original) != 0) RuntimeErrorFromErrno();
     copy.KeepAttributesOf(original);

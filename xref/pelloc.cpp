@@ -1,11 +1,13 @@
 #include "xref/pelloc.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
 #include "common/binary_file.h"
 #include "common/char_map.h"
 #include "common/dos_names.h"
+#include "common/macro_file.h"
 #include "common/name_table.h"
 #include "common/options.h"
 #include "xref/cross_reference.h"
@@ -106,10 +108,16 @@ int Run(const Args& args) {
     if (settings.mrsName.empty() && settings.mrqName.empty()) RequireName("MRS or MRQ");
 
     std::optional<BinaryFile> input = OpenForRead(settings.inputPath);
-    if (!input) FatalError("Cannot find or open " + settings.inputName);
+    if (!input) FatalError("Cannot find or open " + settings.inputName, errno);
     std::size_t prefixBytes = 0;
     WpPrefix prefix = ReadPrefix(*input, prefixBytes);
-    if (!IsMacroFile(prefix, prefixBytes)) FatalError("Input file (" + settings.inputName + ") is not a macro");
+    const std::string inputFile = "Input file (" + settings.inputName + ")";
+    switch (TestMacroPrefix(prefix, prefixBytes)) {
+        case MacroTest::NotMacro: FatalError(inputFile + " is not a macro");
+        // Its body is cipher text, which would be listed as words.
+        case MacroTest::Encrypted: FatalError(PasswordProtectedMessage(inputFile));
+        case MacroTest::Macro: break;
+    }
     std::optional<DescriptionPacket> packet = ReadDescriptionPacket(*input);
     if (!packet) FatalError("Error reading " + settings.inputName);
 

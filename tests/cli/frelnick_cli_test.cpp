@@ -183,17 +183,21 @@ TEST(FrelnickCli, FilesThatCannotBeOpenedForWriting) {
     dir.OpenToAll();
     auto missing = Frelnick(dir, {"b.wpm", "WP51"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, std::string(kBanner) + "Unable to find or open B.WPM\n");
+    EXPECT_EQ(missing.err, std::string(kBanner) + "Unable to find or open B.WPM\n  (No such file or directory)\n");
+
+    // Only the file's own name is upper-cased: the directories read as typed.
+    auto noDirectory = Frelnick(dir, {"no/such/r3.wpm", "WP51"});
+    EXPECT_EQ(noDirectory.err, std::string(kBanner) + "Unable to find or open no/such/R3.WPM\n  (No such file or directory)\n");
 
     mkdir((dir / "D.WPM").c_str(), 0755);
     auto directory = Frelnick(dir, {"D.WPM", "WP51"});
-    EXPECT_EQ(directory.err, std::string(kBanner) + "Unable to find or open D.WPM\n");
+    EXPECT_EQ(directory.err, std::string(kBanner) + "Unable to find or open D.WPM\n  (Is a directory)\n");
 
     dir.Write("R.WPM", kMacro);
     chmod((dir / "R.WPM").c_str(), 0444);
     auto readOnly = Frelnick(dir, {"R.WPM", "DR10"}, /*unprivileged=*/true);
     EXPECT_EQ(readOnly.status, 1);
-    EXPECT_EQ(readOnly.err, std::string(kBanner) + "Unable to find or open R.WPM\n");
+    EXPECT_EQ(readOnly.err, std::string(kBanner) + "Unable to find or open R.WPM\n  (Permission denied)\n");
     EXPECT_EQ(dir.Read("R.WPM"), kMacro);
 }
 
@@ -213,7 +217,7 @@ TEST(FrelnickCli, AnUnwritableDirectoryLeavesTheMacroUntouched) {
     auto r = Frelnick(dir, {"A.WPM", "DR10"}, /*unprivileged=*/true);
     chmod(dir.Path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create A.DRM\n");
+    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create A.DRM\n  (Permission denied)\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"A.WPM"});
     EXPECT_EQ(dir.Read("A.WPM"), kMacro);
 }

@@ -69,6 +69,8 @@ void MakeMacros(const TempDir& dir) {
     dir.Write("other.txt", MacroBuilder().Words(TextWords("hello")).Bytes());
     dir.Write("short.wpm", std::string("\xFFWPChello", 9));
     dir.Write("plain.wpm", "hello, this is no macro at all, hello");
+    // Saved with a password: whatever its bytes hold is cipher text.
+    dir.Write("secret.wpm", MacroBuilder().EncryptionKey(0x2B11).Description("hello").Words(TextWords("hello")).Bytes());
     mkdir((dir / "hello.wpm").c_str(), 0755);
 }
 
@@ -198,7 +200,7 @@ TEST(GlimmarCli, OfMrsAndMrqTheLastSwitchDecides) {
         EXPECT_EQ(r.err, kDone);
     }
     ProgramResult r = Glimmar(dir, {"{find}", "*", "/aWP"});
-    EXPECT_EQ(r.err, Banner() + "Error reading WP.mrq\n");
+    EXPECT_EQ(r.err, Banner() + "Error reading WP.mrq\n  (No such file or directory)\n");
     EXPECT_EQ(r.status, 1);
     r = Glimmar(dir, {"{find}", "*", "/mNAMES.MRQ"});
     EXPECT_EQ(r.err, Banner() + "NAMES.MRQ is not an MRS file\n");

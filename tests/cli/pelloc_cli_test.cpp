@@ -418,15 +418,16 @@ TEST(PellocRun, FailuresEndWithTheirMessageAndStatusOne) {
         {{"/mx"}, "No Input Name specified"},
         {{"/iM", "/c"}, "No MRS or MRQ Name specified"},
         {{"/iM", "/a", "/c"}, "No MRS or MRQ Name specified"},
-        {{"/imissing"}, "Cannot find or open MISSING.WPM"},
-        {{"/idir"}, "Cannot find or open DIR.WPM"},
+        {{"/imissing"}, "Cannot find or open MISSING.WPM\n  (No such file or directory)"},
+        {{"/idir"}, "Cannot find or open DIR.WPM\n  (Is a directory)"},
         {{"/itext"}, "Input file (TEXT.WPM) is not a macro"},
         {{"/ishort"}, "Input file (SHORT.WPM) is not a macro"},
         {{"/idoc"}, "Input file (DOC.WPM) is not a macro"},
+        {{"/icrypt"}, "Input file (CRYPT.WPM) is password-protected: save it without a password first"},
         {{"/inoindex"}, "Error reading NOINDEX.WPM"},
         // From here on the header is on standard output already.
-        {{"/iM", "/mnothere"}, "Error reading NOTHERE.MRS", true},
-        {{"/iM", "/anothere"}, "Error reading NOTHERE.MRQ", true},
+        {{"/iM", "/mnothere"}, "Error reading NOTHERE.MRS\n  (No such file or directory)", true},
+        {{"/iM", "/anothere"}, "Error reading NOTHERE.MRQ\n  (No such file or directory)", true},
         {{"/iM", "/mM.WPM"}, "M.WPM is not an MRS file", true},
         {{"/iwp50"}, "MRS file and Macro do not match.  Check programs and versions", true},
         {{"/iminor2"}, "MRS file and Macro do not match.  Check programs and versions", true},
@@ -439,6 +440,7 @@ TEST(PellocRun, FailuresEndWithTheirMessageAndStatusOne) {
         dir.Write("text.wpm", "plain text, long enough for a prefix");
         dir.Write("short.wpm", MacroBuilder().String().substr(0, 15));
         dir.Write("doc.wpm", MacroBuilder().FileType(10).Bytes());
+        dir.Write("crypt.wpm", MacroBuilder().EncryptionKey(0x0C0D).Words({'x'}).Bytes());
         dir.Write("noindex.wpm", MacroBuilder().String().substr(0, 55));
         dir.Write("wp50.wpm", MacroBuilder().Product(1, 0, 0).Bytes());
         dir.Write("minor2.wpm", MacroBuilder().Product(1, 1, 2).Bytes());

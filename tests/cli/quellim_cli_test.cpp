@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,7 +113,6 @@ TEST(QuellimCli, SingleFormValues) {
         {"quotes of either kind", {"-0say \"hi\"", "-1", "it's"}, {{0, "say \"hi\""}, {1, "it's"}}},
         {"cut to 100", {"-0" + std::string(150, 'v')}, {{0, std::string(100, 'v')}}},
         {"later value wins", {"-0a1", "-0a2"}, {{0, "a2"}}},
-        {"no statement for 3", {"-3z"}, {}},
         {"no switches", {""}, {}},
     };
     for (const auto& c : cases) {
@@ -166,12 +166,13 @@ TEST(QuellimCli, SingleFormRefusalsLeaveTheFileAlone) {
         {{"M", "-0a", "b"}, "Command line error"},
         {{"M", "-0a~b"}, "Arg for VAR 0 may not include ~"},
         {{"M", "-4", "~"}, "Arg for VAR 4 may not include ~"},
-        {{"NOPE", "-0x"}, "Unable to open NOPE.wpm"},
-        {{"SUB", "-0x"}, "Unable to open SUB.wpm"},
+        {{"NOPE", "-0x"}, "Unable to open NOPE.wpm\n  (No such file or directory)"},
+        {{"SUB", "-0x"}, "Unable to open SUB.wpm\n  (Is a directory)"},
         {{"BIG", "-0x"}, "Macro too big"},
         {{"TEXT", "-0x"}, "TEXT.wpm is not a macro"},
         {{"SHORT.WPM", "-0x"}, "SHORT.WPM is not a macro"},
         {{"DOC", "-0x"}, "DOC.wpm is not a macro"},
+        {{"CRYPT", "-0x"}, "CRYPT.wpm is password-protected: save it without a password first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -181,6 +182,8 @@ TEST(QuellimCli, SingleFormRefusalsLeaveTheFileAlone) {
         dir.Write("TEXT.wpm", text);
         dir.Write("SHORT.WPM", macro.substr(0, 15));
         dir.Write("DOC.wpm", MacroBuilder().FileType(10).Words(Statement("0", "a")).String());
+        // Its body is cipher text, where the bytes of a statement mean nothing.
+        dir.Write("CRYPT.wpm", MacroBuilder().EncryptionKey(0x3A7C).Words(Statement("0", "a")).String());
         ASSERT_EQ(::mkdir((dir / "SUB.wpm").c_str(), 0755), 0);
         auto r = Quellim(dir, c.args);
         EXPECT_EQ(r.status, 1);
@@ -190,8 +193,51 @@ TEST(QuellimCli, SingleFormRefusalsLeaveTheFileAlone) {
         EXPECT_EQ(dir.Read("BIG.wpm"), big);
         EXPECT_EQ(dir.Read("TEXT.wpm"), text);
         EXPECT_EQ(dir.Read("SHORT.WPM"), macro.substr(0, 15));
-        EXPECT_EQ(dir.List(), (std::vector<std::string>{"BIG.wpm", "DOC.wpm", "M.wpm", "SHORT.WPM", "SUB.wpm", "TEXT.wpm"}));
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"BIG.wpm", "CRYPT.wpm", "DOC.wpm", "M.wpm", "SHORT.WPM",
+                                                        "SUB.wpm", "TEXT.wpm"}));
     }
+}
+
+TEST(QuellimCli, ADigitWithoutItsStatementIsReportedAndFailsTheRun) {
+    // The values the macro can take are still written; the digits it has no complete
+    // statement for are named (a value without its closing tilde is no statement).
+    TempDir dir;
+    MacroBuilder g3;
+    g3.Words(Statement("0", "a")).Words({A, '7', '~', 'o', 'p', 'e', 'n'});
+    dir.Write("G3.WPM", g3.String());
+    const std::string changed = MacroBuilder().Words(Statement("0", "x")).Words({A, '7', '~', 'o', 'p', 'e', 'n'}).String();
+
+    auto single = Quellim(dir, {"G3.WPM", "-5y", "-0x", "-7z"});
+    EXPECT_EQ(single.status, 1);
+    EXPECT_EQ(single.err, "");
+    EXPECT_EQ(single.out, Banner() + "No {ASSIGN}5~ statement in G3.WPM\nNo {ASSIGN}7~ statement in G3.WPM\nDONE\n");
+    EXPECT_EQ(dir.Read("G3.WPM"), changed);
+
+    dir.Write("G3.WPM", g3.String());
+    dir.Write("jobs", "G3.WPM OUT -5y -0x\r\nG3.WPM OK -0x\r\n");
+    auto jobs = Quellim(dir, {"@jobs"});
+    EXPECT_EQ(jobs.status, 1);
+    EXPECT_EQ(jobs.out, Banner() + "\nG3.WPM OUT -5y -0x\n  No {ASSIGN}5~ statement in G3.WPM\nG3.WPM OK -0x\nDONE\n");
+    EXPECT_EQ(dir.Read("OUT.WPM"), changed);
+    EXPECT_EQ(dir.Read("OK.WPM"), changed);
+    EXPECT_EQ(dir.Read("G3.WPM"), g3.String());
+}
+
+TEST(QuellimCli, AFullDiskGivesItsReason) {
+    // A file system without a free inode: the macro can be read but no temporary made.
+    TempDir dir;
+    const std::string mount = dir / "full";
+    ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
+    if (!RunningAsRoot() || std::system(("mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs " + mount + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    const std::string macro = MacroOf(kStatements);
+    WriteFileBytes(mount + "/M.wpm", macro);
+    auto r = Quellim(dir, {"full/M", "-0x"});
+    const std::string left = ReadFileBytes(mount + "/M.wpm");
+    std::system(("umount " + mount).c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Problem writing output\n  (No space left on device)\n");
+    EXPECT_EQ(left, macro);
 }
 
 TEST(QuellimCli, TheLimitIs55000Bytes) {
@@ -216,7 +262,7 @@ TEST(QuellimCli, RefusedPermissionsLeaveTheFileAlone) {
         ::chmod((dir / "RO.wpm").c_str(), 0444);
         auto r = Quellim(dir, {"RO", "-0x"}, Unprivileged());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Unable to open RO.wpm\n");
+        EXPECT_EQ(r.err, "Unable to open RO.wpm\n  (Permission denied)\n");
         EXPECT_EQ(dir.Read("RO.wpm"), macro);
     }
     {
@@ -228,7 +274,7 @@ TEST(QuellimCli, RefusedPermissionsLeaveTheFileAlone) {
         auto r = Quellim(dir, {"RW", "-0x"}, Unprivileged());
         ::chmod(dir.Path().c_str(), 0755);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Problem writing output\n");
+        EXPECT_EQ(r.err, "Problem writing output\n  (Permission denied)\n");
         EXPECT_EQ(dir.Read("RW.wpm"), macro);
         EXPECT_EQ(dir.List(), std::vector<std::string>{"RW.wpm"});
     }
@@ -288,19 +334,23 @@ TEST(QuellimCli, CommandFileJobs) {
                          "A -0x\n"
                          "  NOPE D -0x  \n"
                          "  Unable to open NOPE.wpm\n"
+                         "  (No such file or directory)\n"
                          "BIG E -0x\n"
                          "  BIG.wpm is too big\n"
                          "TEXT F -0x\n"
                          "  TEXT.wpm is not a macro\n"
                          "\n"
                          "  Unable to open \n"
+                         "  (No such file or directory)\n"
                          "A\n"
                          "Unable to create \n"
+                         "  (No such file or directory)\n"
                          "A G -0\"q w\" -1'say \"hi\"'\n"
                          "A H -0a~b\n"
                          "  Arg for VAR 0 may not include ~\n"
                          "A missing/I -0x\n"
                          "Unable to create missing/I.wpm\n"
+                         "  (No such file or directory)\n"
                          "A J -1z\n"
                          "DONE\n");
     EXPECT_EQ(dir.Read("A.wpm"), a);
@@ -325,11 +375,12 @@ TEST(QuellimCli, CommandFileEndsCleanly) {
     EXPECT_EQ(dir.Read("B.wpm"), MacroOf({{"0", "x"}}));
     EXPECT_EQ(dir.Read("A.wpm"), MacroOf({{"0", "y"}}));   // a job may rewrite its own input
 
-    for (const char* missing : {"missing", "."}) {
+    const std::pair<const char*, const char*> kMissing[] = {{"missing", "No such file or directory"}, {".", "Is a directory"}};
+    for (const auto& [missing, reason] : kMissing) {
         r = Quellim(dir, {std::string("@") + missing});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, Banner());
-        EXPECT_EQ(r.err, std::string("Unable to find or open ") + missing + "\n");
+        EXPECT_EQ(r.err, std::string("Unable to find or open ") + missing + "\n  (" + reason + ")\n");
     }
 }
 

@@ -167,18 +167,18 @@ TEST(SporraldCli, EachSwitchErrorStopsTheRun) {
 }
 
 TEST(SporraldCli, KeepFileFailures) {
-    ExpectFailure({"A", "B", "KEEP.TXT"}, "", "Unable to find or open KEEP.TXT");
+    ExpectFailure({"A", "B", "KEEP.TXT"}, "", "Unable to find or open KEEP.TXT\n  (No such file or directory)");
     ExpectFailure({"A", "B", "-NL", "KEEP.TXT"}, "", "First line of KEEP.TXT is wrong",
                   [](const TempDir& dir) { dir.Write("KEEP.TXT", "NAMES\ncount\n"); });
     // A directory is no keep file.
-    ExpectFailure({"A", "B", "SUB"}, "", "Unable to find or open SUB",
+    ExpectFailure({"A", "B", "SUB"}, "", "Unable to find or open SUB\n  (Is a directory)",
                   [](const TempDir& dir) { ::mkdir((dir / "SUB").c_str(), 0755); });
 }
 
 TEST(SporraldCli, InputFailures) {
-    ExpectFailure({"C", "B"}, "", "Unable to find or open C.WPM");
+    ExpectFailure({"C", "B"}, "", "Unable to find or open C.WPM\n  (No such file or directory)");
     // Only a regular file is read.
-    ExpectFailure({"SUB", "B"}, "", "Unable to find or open SUB.WPM",
+    ExpectFailure({"SUB", "B"}, "", "Unable to find or open SUB.WPM\n  (Is a directory)",
                   [](const TempDir& dir) { ::mkdir((dir / "SUB.WPM").c_str(), 0755); });
     // Not a macro: too short, a document, text.
     const std::string kNotMacros[] = {
@@ -187,14 +187,17 @@ TEST(SporraldCli, InputFailures) {
         ExpectFailure({"C", "B"}, "IOResult 0\n", "C.WPM is not a macro",
                       [&bytes](const TempDir& dir) { dir.Write("C.WPM", bytes); });
     }
+    // A macro saved with a password: its body is cipher text.
+    ExpectFailure({"C", "B"}, "IOResult 0\n", "C.WPM is password-protected: save it without a password first",
+                  [](const TempDir& dir) { dir.Write("C.WPM", MacroBuilder().EncryptionKey(0x51C3).Words({0xFC01}).String()); });
 }
 
 TEST(SporraldCli, OutputFailures) {
     // The output names a directory.
-    ExpectFailure({"A", "SUB"}, "IOResult 21\n", "Unable to create SUB.WPM",
+    ExpectFailure({"A", "SUB"}, "IOResult 21\n", "Unable to create SUB.WPM\n  (Is a directory)",
                   [](const TempDir& dir) { ::mkdir((dir / "SUB.WPM").c_str(), 0755); });
     // A directory where no file can be made, and an earlier output the user may not write.
-    ExpectFailure({"A", "RO/B"}, "IOResult 13\n", "Unable to create RO/B.WPM",
+    ExpectFailure({"A", "RO/B"}, "IOResult 13\n", "Unable to create RO/B.WPM\n  (Permission denied)",
                   [](const TempDir& dir) {
                       dir.OpenToAll();
                       ::mkdir((dir / "RO").c_str(), 0755);
@@ -204,7 +207,7 @@ TEST(SporraldCli, OutputFailures) {
                   },
                   true);
     // A directory that does not exist.
-    ExpectFailure({"A", "NONE/B"}, "IOResult 2\n", "Unable to create NONE/B.WPM");
+    ExpectFailure({"A", "NONE/B"}, "IOResult 2\n", "Unable to create NONE/B.WPM\n  (No such file or directory)");
 }
 
 TEST(SporraldCli, AFailedWriteLeavesTheEarlierOutput) {

@@ -65,9 +65,9 @@ TEST(TarvessaRun, FatalMessagesInTheirOrder) {
         {{"/s\\300"}, "Error in command line or CFG file: /s\\300"},
         {{"/sab"}, "Error in command line or CFG file: /sab"},
         // The output is checked before the input.
-        {{"/imissing.wpm", "/onodir/out.txt"}, "Unable to create nodir/out.txt"},
-        {{"/imissing.wpm", "/oout.txt"}, "Cannot find or open missing.wpm"},
-        {{"/ia.wpm", "/oout.txt", "/mnothere"}, "Error reading nothere.MRS"},
+        {{"/imissing.wpm", "/onodir/out.txt"}, "Unable to create nodir/out.txt\n  (No such file or directory)"},
+        {{"/imissing.wpm", "/oout.txt"}, "Cannot find or open missing.wpm\n  (No such file or directory)"},
+        {{"/ia.wpm", "/oout.txt", "/mnothere"}, "Error reading nothere.MRS\n  (No such file or directory)"},
         {{"/iodd.wpm", "/oout.txt"}, "Input file (odd.wpm) is invalid type"},
         {{"/iwp50.wpm", "/oout.txt"}, "MRS file and Macro do not match.  Check programs and versions"},
         {{"/ishort.wpm", "/oout.txt"}, "Error reading MacroFile"},
@@ -254,7 +254,7 @@ TEST(TarvessaRun, ReadOnlyTargetIsRefusedBeforeTheInput) {
     options.unprivileged = true;
     ProgramResult r = Tarvessa(dir, {"/imissing", "/olocked.txt"}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create locked.txt\n");
+    EXPECT_EQ(r.err, std::string(kBanner) + "Unable to create locked.txt\n  (Permission denied)\n");
     EXPECT_EQ(dir.Read("locked.txt"), "mine");
 }
 
@@ -303,7 +303,7 @@ TEST(TarvessaRun, WarningsStayOutOfAnOutputWrittenToStandardOutput) {
         std::string warning;
     };
     const Case cases[] = {
-        {"w.txt", "Warning: {Bogus} not recognized. Treating as text\n"},
+        {"w.txt", "Warning: {Bogus} not recognized. Treating as text\n  at line 1\n"},
         {"M.WPM", "Warning: word 21FF has no form that reads back; written as {\\\\33,255}\n"},
     };
     for (const Case& c : cases) {

@@ -148,14 +148,40 @@ TEST(TarvessaTextIn, NameErrorsEndTheRunAndLeaveNoFile) {
     }
 }
 
-TEST(TarvessaTextIn, WarningsGoToStandardOutput) {
+TEST(TarvessaTextIn, WarningsGoToStandardOutputWithTheirLine) {
     TempDir dir;
-    dir.Write("in.txt", "{Nothing}{;}{Home}~");
+    // Header lines count: the description line is line 1. The comment runs on over a
+    // line end, so its code is found in line 4.
+    dir.Write("in.txt", "Description Test\r\n\r\nx{Nothing}{;}\n{Home}~");
     ProgramResult r = Tarvessa(dir, {"/iin.txt", "/oout.wpm"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "Warning: {Nothing} not recognized. Treating as text\n"
-              "Code found in comment.  Missing ~?  Code is {Home}\n");
+              "  at line 3\n"
+              "Code found in comment.  Missing ~?  Code is {Home}\n"
+              "  at line 4\n");
+}
+
+TEST(TarvessaTextIn, ErrorsNameTheLineTheyAreIn) {
+    const std::string sixLines = "a\r\nb\r\nc\r\nd\r\ne\r\nf\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    } kCases[] = {
+        {sixLines + std::string(254, 'x') + "\r\nlast\r\n", "Input line too long or doesn't end with CRLF\n  at line 7"},
+        // The last line, without its line end, longer than the buffer holds.
+        {sixLines + std::string(12000, 'x'), "Input line too long or doesn't end with CRLF\n  at line 7"},
+        {"a\r\nb\r\n{VAR x}\r\n", "Error involving Var, Alt, or Key Macro number\n  at line 3"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        dir.Write("in.txt", c.text);
+        ProgramResult r = Tarvessa(dir, {"/iin.txt", "/oout.wpm"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.ends_with("\n\n" + c.message + "\n")) << r.err;
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.txt"});
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "common/binary_file.h"
 #include "common/macro_word.h"
 #include "common/name_lookup.h"
 #include "common/tool_frame.h"
@@ -55,5 +57,22 @@ class NullSink : public OutputSink {
 public:
     void Write(const void*, std::size_t) override {}
 };
+
+// Runs one read of the converter over the input as an open file, writing into an output
+// that goes nowhere: its warnings are kept off standard output, and one of its fatal
+// messages ends the read as it ends a run.
+template <typename Read>
+int ReadAsConverterInput(BinaryFile file, Read read) {
+    std::ostringstream warnings;
+    SetStdOut(&warnings);
+    NullSink sink;
+    OutputBuffer out(sink);
+    try {
+        read(file, out);
+    } catch (const FatalStop&) {
+    }
+    SetStdOut(nullptr);
+    return 0;
+}
 
 }  // namespace quillkit::fuzz

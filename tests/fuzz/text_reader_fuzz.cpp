@@ -1,7 +1,5 @@
 // The text reader under libFuzzer: any bytes, read as a macro's text, either give a
 // macro or end with one of the reader's own messages.
-#include <sstream>
-
 #include "converter/text_to_macro.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_names.h"
@@ -9,18 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillkit;
     static fuzz::FuzzNames names;
-    std::ostringstream warnings;
-    SetStdOut(&warnings);
-    BinaryFile file = fuzz::FileHolding(data, size);
-    fuzz::NullSink sink;
-    OutputBuffer out(sink);
     NotationSettings settings;
     // The first byte picks the space character, so both space rules are exercised.
     if (size > 0 && (data[0] & 1)) settings.spaceChar = ' ';
-    try {
+    return fuzz::ReadAsConverterInput(fuzz::FileHolding(data, size), [&settings](BinaryFile& file, OutputBuffer& out) {
         converter::WriteTextAsMacro(file, names, converter::MacroStamp{1, 1, 1}, settings, out);
-    } catch (const FatalStop&) {
-    }
-    SetStdOut(nullptr);
-    return 0;
+    });
 }

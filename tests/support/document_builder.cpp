@@ -26,6 +26,15 @@ DocumentBuilder& DocumentBuilder::BodyOffset(std::uint32_t offset) {
     bodyOffset_ = offset;
     return *this;
 }
+DocumentBuilder& DocumentBuilder::Version(std::uint8_t major, std::uint8_t minor) {
+    major_ = major;
+    minor_ = minor;
+    return *this;
+}
+DocumentBuilder& DocumentBuilder::EncryptionKey(std::uint16_t key) {
+    encryptionKey_ = key;
+    return *this;
+}
 DocumentBuilder& DocumentBuilder::Text(const std::string& text) {
     content_ += text;
     return *this;
@@ -66,6 +75,10 @@ std::string DocumentBuilder::String() const {
         for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((*bodyOffset_ >> (8 * i)) & 0xFF);
         if (*bodyOffset_ > 16) std::fill(header.begin() + 16, header.end(), '\0');
     }
+    header[10] = static_cast<char>(major_);
+    header[11] = static_cast<char>(minor_);
+    header[12] = static_cast<char>(encryptionKey_ & 0xFF);
+    header[13] = static_cast<char>(encryptionKey_ >> 8);
     return header + content_;
 }
 

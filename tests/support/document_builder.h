@@ -19,6 +19,10 @@ class DocumentBuilder {
 public:
     // The text starts at this offset; the bytes between the prefix and it are zero.
     DocumentBuilder& BodyOffset(std::uint32_t offset);
+    // The prefix's file format version (0.0, as WordPerfect 5 writes, by default) and
+    // the key of a document saved with a password (0, none).
+    DocumentBuilder& Version(std::uint8_t major, std::uint8_t minor);
+    DocumentBuilder& EncryptionKey(std::uint16_t key);
     DocumentBuilder& Text(const std::string& text);
     DocumentBuilder& HardReturn();                       // 0x0A
     DocumentBuilder& BoldOn();                           // C3 0C C3
@@ -36,6 +40,8 @@ public:
 
 private:
     std::optional<std::uint32_t> bodyOffset_;
+    std::uint8_t major_ = 0, minor_ = 0;
+    std::uint16_t encryptionKey_ = 0;
     std::string content_;
 };
 

@@ -18,6 +18,10 @@ MacroBuilder& MacroBuilder::FileType(std::uint8_t fileType) {
     fileType_ = fileType;
     return *this;
 }
+MacroBuilder& MacroBuilder::EncryptionKey(std::uint16_t key) {
+    encryptionKey_ = key;
+    return *this;
+}
 MacroBuilder& MacroBuilder::Words(std::initializer_list<std::uint16_t> words) {
     words_.insert(words_.end(), words.begin(), words.end());
     return *this;
@@ -56,6 +60,7 @@ std::vector<std::uint8_t> MacroBuilder::Bytes() const {
     b[9] = fileType_;
     b[10] = major_;
     b[11] = minor_;
+    WriteLe16(&b[12], encryptionKey_);
     WriteLe16(&b[16], 0xFFFB);
     WriteLe16(&b[18], 4);
     WriteLe16(&b[20], 40);

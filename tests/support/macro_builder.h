@@ -15,6 +15,8 @@ public:
     MacroBuilder& Description(const std::string& text);
     MacroBuilder& Product(std::uint8_t productType, std::uint8_t major, std::uint8_t minor);
     MacroBuilder& FileType(std::uint8_t fileType);
+    // The key of a file saved with a password (0, none, by default).
+    MacroBuilder& EncryptionKey(std::uint16_t key);
     MacroBuilder& Words(std::initializer_list<std::uint16_t> words);
     MacroBuilder& Words(const std::vector<std::uint16_t>& words);
     // Text typed as plain characters, one word a byte.
@@ -31,6 +33,7 @@ public:
 private:
     std::string description_ = "Demo";
     std::uint8_t product_ = 1, major_ = 1, minor_ = 1, fileType_ = 1;
+    std::uint16_t encryptionKey_ = 0;
     std::vector<std::uint16_t> words_;
     std::optional<std::uint32_t> bodyOffset_;
     std::optional<std::uint32_t> packetLength_, packetOffset_;

@@ -41,6 +41,10 @@ TEST(DosNames, ExtensionsFollowTheLastPeriodWithoutASeparatorAfterIt) {
 
 TEST(DosNames, UpperCasingFoldsAsciiLettersOnly) {
     EXPECT_EQ(UpperFileName("a\xc3\xa9z.wpm"), "A\xc3\xa9Z.WPM");
+    // Only the last component: the directories stay as typed, with either separator.
+    EXPECT_EQ(UpperFileName("/tmp/w/ro/r3.wpm"), "/tmp/w/ro/R3.WPM");
+    EXPECT_EQ(UpperFileName("macros\\sub.dir\\a.wpm"), "macros\\sub.dir\\A.WPM");
+    EXPECT_EQ(UpperFileName("dir/"), "dir/");
     EXPECT_EQ(NativeSeparators("MACROS\\SUB\\A.WPM"), "MACROS/SUB/A.WPM");
     EXPECT_EQ(DirectoryPart("MACROS\\SUB\\A.WPM"), "MACROS\\SUB\\");
     EXPECT_EQ(BaseName("dir/A.WPM"), "A.WPM");

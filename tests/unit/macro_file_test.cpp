@@ -171,8 +171,7 @@ TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
         {"short", InputKind::Text, 0},
         {"plain text that is long enough", InputKind::Text, 0},
         {MacroBuilder().String(), InputKind::Macro, 16},
-        {MacroBuilder().FileType(2).String(), InputKind::Macro, 16},
-        {MacroBuilder().FileType(10).BodyOffset(20).String(), InputKind::Document, 20},
+        {MacroBuilder().FileType(10).Product(1, 0, 1).BodyOffset(20).String(), InputKind::Document, 20},
     };
     for (const auto& c : kCases) {
         auto file = OpenBytes(dir, c.bytes);
@@ -182,6 +181,9 @@ TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
     }
     auto refused = OpenBytes(dir, MacroBuilder().FileType(254).String());
     EXPECT_EQ(FatalMessageOf([&] { ClassifyInput(refused, "IN.WPM"); }), "Input file (IN.WPM) is invalid type");
+    // A macro of a later version is left to the name table's match; a document is not.
+    auto later = OpenBytes(dir, MacroBuilder().Product(1, 2, 0).String());
+    EXPECT_EQ(ClassifyInput(later, "IN").kind, InputKind::Macro);
 }
 
 TEST(MacroFileTest, TableMatchAllowsOnlyAHigherMinorVersion) {

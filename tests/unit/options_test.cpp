@@ -221,6 +221,23 @@ TEST(FileNameValue, DefaultExtensionOnlyWithoutPeriodInLastComponent) {
         EXPECT_EQ(FileNameValue(c.value, c.extension, c.upperCase), c.expected) << c.value;
 }
 
+TEST(FileNameValue, AConfigurationFileNamesTheFilesBesideIt) {
+    // The current directory (the tests' own) holds none of these names.
+    TempDir dir;
+    dir.Write("TARVESSA.CFG", "/mbeside\r\n/aother/none\r\n/ibeside.mrs\r\n");
+    dir.Write("BESIDE.MRS", "names");
+    std::vector<std::string> names;
+    OptionTable table;
+    table.configFileName = "TARVESSA.CFG";
+    table.letters = "IMA";
+    table.handler = [&names](const Option& option) { names.push_back(FileNameValue(option.value, "MRS")); };
+    ASSERT_TRUE(ReadOptions({"/mbeside"}, table, dir.Path()));
+    // Found beside the file, whatever its case; a name found nowhere stays as written,
+    // and so does the same name typed on the command line.
+    const std::vector<std::string> expected = {dir / "BESIDE.MRS", "other/none.MRS", dir / "BESIDE.MRS", "beside.MRS"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST(RequireName, NamesWhatIsMissing) {
     EXPECT_EQ(FatalMessageOf([] { RequireName("Input"); }), "No Input Name specified");
     EXPECT_EQ(FatalMessageOf([] { RequireName("MRS or MRQ"); }), "No MRS or MRQ Name specified");
