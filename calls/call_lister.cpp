@@ -28,20 +28,14 @@ bool HasDirectory(const std::string& name) {
     return std::any_of(name.begin(), name.end(), [](char c) { return IsSeparator(c); });
 }
 
-// The shared open waits for a writer's lock; a missing file is not waited for.
-std::optional<BinaryFile> OpenIfThere(const std::string& path) {
-    if (!FileExists(path)) return std::nullopt;
-    return OpenForReadShared(path);
-}
-
 // A called name is code page 437 text; a macro copied from DOS usually carries its
 // name in UTF-8 on this system. The name as the macro spells it is tried first.
 std::optional<BinaryFile> OpenCalledFile(const std::string& path) {
-    if (auto file = OpenIfThere(path)) return file;
+    if (auto file = OpenForReadShared(path)) return file;
     const std::string name = BaseName(path);
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (plain) return std::nullopt;
-    return OpenIfThere(DirectoryPart(path) + Cp437ToUtf8(name));
+    return OpenForReadShared(DirectoryPart(path) + Cp437ToUtf8(name));
 }
 
 }  // namespace

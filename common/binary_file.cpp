@@ -105,7 +105,8 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 
 std::optional<BinaryFile> OpenRegular(const std::string& name, int flags) {
     flags |= kOpenFlags;
-    if (name.empty()) {
+    // A NUL would end the name the system sees, so such a name would open another file.
+    if (name.empty() || name.find('\0') != std::string::npos) {
         errno = ENOENT;
         return std::nullopt;
     }
@@ -143,17 +144,17 @@ std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const st
 }
 
 std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
-    int reason = 0;
+    // Only a lock held by a writer is waited for: a missing or unreadable file does not
+    // become readable by waiting.
+    auto file = OpenRegular(name, O_RDONLY);
+    if (!file) return std::nullopt;
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        auto file = OpenRegular(name, O_RDONLY);
-        if (!file) {
-            reason = errno;
-            continue;
-        }
         if (::flock(file->Descriptor(), LOCK_SH | LOCK_NB) == 0) return file;
-        reason = errno;
+        if (errno != EWOULDBLOCK) break;
     }
+    int reason = errno;
+    file.reset();
     errno = reason;
     return std::nullopt;
 }

@@ -62,7 +62,8 @@ std::optional<DirectoryFile> OpenDirectory(const std::string& name);
 // replaced by a FIFO in between cannot hang the program.
 std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const std::string& entryName,
                                         bool knownRegular = false);
-// As OpenForRead, with a shared lock that keeps writers out; tried up to 10 times.
+// As OpenForRead, with a shared lock that keeps writers out; a lock held by a writer
+// is tried up to 10 times, 20 ms apart.
 std::optional<BinaryFile> OpenForReadShared(const std::string& name);
 // Opens an existing regular file for reading and writing (files rewritten in place).
 std::optional<BinaryFile> OpenForUpdate(const std::string& name);
