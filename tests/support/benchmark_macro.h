@@ -46,4 +46,27 @@ inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) 
     out.write("\0\0", 2);
 }
 
+// A small macro of an archive: the same kind of body, bodyBytes long (even) and
+// different for every seed, and its zero word.
+inline std::string ArchiveMacroBytes(std::size_t bodyBytes, unsigned seed, const std::string& description) {
+    std::vector<std::uint8_t> header = BuildMacroHeader(1, 1, 1, description);
+    std::string bytes(header.begin(), header.end());
+    std::mt19937 random(seed);
+    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
+    for (std::size_t i = 0; i + 1 < bodyBytes; i += 2) {
+        std::uint16_t w;
+        unsigned r = random() % 100;
+        if (r < 70) w = static_cast<std::uint16_t>('a' + random() % 26);
+        else if (r < 85) w = 0x0020;
+        else if (r < 88) w = 0x000A;
+        else if (r < 90) w = 0x0009;
+        else if (r < 92) w = '~';
+        else w = kElements[random() % 7];
+        bytes.push_back(static_cast<char>(w & 0xFF));
+        bytes.push_back(static_cast<char>(w >> 8));
+    }
+    bytes.append("\0\0", 2);
+    return bytes;
+}
+
 }  // namespace quillkit::testing
