@@ -213,7 +213,7 @@ TEST(QuillkitVerify, ListsAMacroWhoseWordsDoNotComeBack) {
     TempDir dir;
     dir.Write("GOOD.WPM", MacroBuilder().Text("fine").Words({0x8008, 0x0009, 0}).String());
     // A carriage return goes into a document as its line break, which reads back as 0x000A.
-    dir.Write("CR.WPM", MacroBuilder().Text("a").Words({0x000D, 'b', 0}).String());
+    dir.Write("CR.WPM", MacroBuilder().Description("x").Text("a").Words({0x000D, 'b', 0}).String());
     ProgramResult texts = Quillkit(dir, {"verify", ".", "--space", ".", "--space", "#", "--space", ""});
     EXPECT_EQ(texts.status, 0) << texts.out << texts.err;
     EXPECT_EQ(texts.out, "");
