@@ -43,11 +43,10 @@ std::string Made(const std::string& dir, const std::string& name, const std::str
     return name;
 }
 
-// tarvessa's output for one input, named as convert names it.
-std::string TarvessaOutput(const TempDir& dir, const std::string& input, const std::string& switches = "") {
-    ProgramResult r = RunProgram(ProgramFile("tarvessa"), {"/i" + input, "/o" + dir.Path() + "/tarvessa.out"},
-                                 RunOptions{dir.Path(), "", false, {}});
-    (void)switches;
+// tarvessa's output for one input, with the same settings.
+std::string TarvessaOutput(const TempDir& dir, const std::string& input, std::vector<std::string> switches = {}) {
+    switches.insert(switches.begin(), {"/i" + input, "/o" + dir.Path() + "/tarvessa.out"});
+    ProgramResult r = RunProgram(ProgramFile("tarvessa"), switches, RunOptions{dir.Path(), "", false, {}});
     EXPECT_EQ(r.status, 0) << input << "\n" << r.err;
     return dir.Read("tarvessa.out");
 }
@@ -144,6 +143,38 @@ TEST_F(ConvertArchive, MirrorsTheTreeWritesWhatTarvessaWritesAndReportsEveryFail
         EXPECT_EQ(ReadFileBytes(dir_.Path() + "/back/" + macro), ReadFileBytes(src_ + "/" + macro)) << macro;
 }
 
+// The converter's settings reach every file as tarvessa's switches do.
+TEST_F(ConvertArchive, EachSettingWritesWhatTarvessaWritesWithItsSwitch) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> switches;
+    };
+    const Case cases[] = {
+        {{"--utf8"}, {"/u"}},
+        {{"--space", "#"}, {"/s#"}},
+        {{"--space", ""}, {"/s"}},
+        {{"--low-ascii", "--space", "\\35"}, {"/n", "/s\\35"}},
+        {{"--names", std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrq"},
+         {"/a" + std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrq"}},
+    };
+    Made(src_, "LETTERS/LOW.WPM", MacroBuilder().Text("a b").Words({0x0001, 0x0009, 0x000A, 0x0020, 0}).String());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches.front());
+        std::vector<std::string> args = {"convert", "--force", "src/LETTERS", "src/TEXTS/hand.WPM.txt", "out"};
+        args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+        ProgramResult r = Quillkit(dir_, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* macro : {"MEMO.WPM", "Old/Mixed.Wpm", "LOW.WPM"})
+            EXPECT_EQ(ReadFileBytes(out_ + "/" + macro + ".txt"), TarvessaOutput(dir_, "src/LETTERS/" + std::string(macro), c.switches))
+                << macro;
+        EXPECT_EQ(ReadFileBytes(out_ + "/hand.WPM"), TarvessaOutput(dir_, "src/TEXTS/hand.WPM.txt", c.switches));
+    }
+    // A named source that is not there is reported; the others are converted.
+    ProgramResult gone = Quillkit(dir_, {"convert", "src/LETTERS/MEMO.WPM", "src/GONE.WPM", "out"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("src/GONE.WPM: No such file or directory\n"), std::string::npos) << gone.err;
+}
+
 TEST_F(ConvertArchive, HiddenNamesAndTheTargetFormAreTheUsersChoice) {
     ProgramResult r = Quillkit(dir_, {"convert", "--hidden", "--to", "document", "--quiet", "src", "out"});
     EXPECT_EQ(r.status, 1);
@@ -154,6 +185,7 @@ TEST_F(ConvertArchive, HiddenNamesAndTheTargetFormAreTheUsersChoice) {
     EXPECT_EQ(r.err.find("converted,"), std::string::npos);   // --quiet: no summary
     ProgramResult tarvessa = RunProgram(ProgramFile("tarvessa"), {"/isrc/LETTERS/MEMO.WPM", "/wmemo.wp5"},
                                         RunOptions{dir_.Path(), "", false, {}});
+    EXPECT_EQ(tarvessa.status, 0) << tarvessa.err;
     EXPECT_EQ(ReadFileBytes(out_ + "/LETTERS/MEMO.WPM.wp5"), dir_.Read("memo.wp5"));
 }
 
