@@ -206,7 +206,9 @@ TEST_F(ConvertArchive, RefusesADestInsideTheSourceAndAnOutputReplacingAnInput) {
         {{"convert", "--frobnicate", "src", "out"}, "--frobnicate"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::string line;
+        for (const std::string& arg : c.args) line += " " + arg;
+        SCOPED_TRACE(line);
         ProgramResult r = Quillkit(dir_, c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
