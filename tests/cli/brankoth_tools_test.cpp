@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class Examples {
 public:
     Examples() {
-        fs::path built = fs::path(ProgramFile("brankoth")).parent_path().parent_path() / "examples";
+        fs::path built = fs::path(ProgramFile("brankoth")).parent_path().parent_path() / "example-macros";
         for (const auto& entry : fs::directory_iterator(built)) {
             if (entry.path().extension() == ".wpm") {
                 WriteFileBytes(dir_ / entry.path().filename().string(), ReadFileBytes(entry.path().string()));
