@@ -65,11 +65,14 @@ std::vector<std::string> VimGroups(const TempDir& dir, const std::string& runtim
     std::string vim = OnPath("vim");
     if (vim.empty()) ADD_FAILURE() << "vim is missing: scripts/ensure-deps test installs it";
     dir.Write("vim-cases", CasesFile(places));
+    RunOptions options;
+    options.env["HOME"] = dir.Path();   // no ~/.vim of the user's
     ProgramResult r = RunProgram(
         vim, {"-Nu", "NONE", "-i", "NONE", "-es", "-c", "set encoding=utf-8 fileencodings=ucs-bom,utf-8,latin1",
               "-c", "set runtimepath^=" + runtime, "-c", "filetype on", "-c", "syntax on", "-c",
               "let g:cases = '" + dir / "vim-cases" + "' | let g:out = '" + dir / "vim-out" + "'", "-c",
-              "edit " + dir / file, "-S", kSource + "/tests/editors/syntax_at.vim"});
+              "edit " + dir / file, "-S", kSource + "/tests/editors/syntax_at.vim"},
+        options);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return dir.Exists("vim-out") ? Lines(dir.Read("vim-out")) : std::vector<std::string>{};
 }
