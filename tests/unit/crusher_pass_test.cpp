@@ -162,13 +162,14 @@ TEST(CrushPass, WordByWordAndInRunsTheSame) {
     const char* body = "{;}note~{ASSIGN}ab\tc~{VAR 1}{Home}text {\\1,38}~{CASE}{VARIABLE}k~~1~one~~"
                        "{LABEL}one~{GO}two~{ASSIGN}{VARIABLE}x~1~{\\0,0}tail";
     const std::vector<std::uint16_t> words = quillkit::testing::NotationWords(body);
+    const KeptNames none;
     for (CrushOptions options : {CrushOptions{true, true}, CrushOptions{false, true}, CrushOptions{true, false}}) {
         Substitutions one, runs;
         std::vector<std::uint16_t> byWord;
-        CrushPass pass(options, KeptNames{}, one);
+        CrushPass pass(options, none, one);
         for (std::uint16_t w : words) pass.Feed(w, byWord);
         pass.Finish(byWord);
-        EXPECT_EQ(CrushWords(words, options, KeptNames{}, runs), byWord) << WordsNotation(byWord);
+        EXPECT_EQ(CrushWords(words, options, none, runs), byWord) << WordsNotation(byWord);
         EXPECT_EQ(NamesOf(one), NamesOf(runs));
     }
 }
