@@ -114,9 +114,11 @@ int RunSingle(const Args& args) {
     JobMacro macro = ReadJobMacro(macName, true);
     switch (macro.outcome) {
         case ReadOutcome::CannotOpen: FatalError("Unable to open " + macName, macro.reason);
+        case ReadOutcome::InUse: FatalError(InUseMessage(macName));
         case ReadOutcome::TooBig: FatalError("Macro too big");
         case ReadOutcome::NoMemory: FatalError("Insufficient memory");
         case ReadOutcome::NotMacro: FatalError(macName + " is not a macro");
+        case ReadOutcome::Damaged: FatalError(macro.damage);
         case ReadOutcome::Encrypted: FatalError(PasswordProtectedMessage(macName));
         case ReadOutcome::Read: break;
     }
@@ -144,11 +146,19 @@ bool RunJob(const std::string& line, Assignments& assignments) {
         return false;
     }
 
-    JobMacro macro = ReadJobMacro(macName, false);
+    // A job whose output is its own macro rewrites it in place, under the macro's lock.
+    // One whose macro may not be written reads it as before, and the output then
+    // reports that it cannot be created.
+    const bool inPlace = !outName.empty() && FileExists(macName) && SameFile(macName, outName);
+    JobMacro macro = ReadJobMacro(macName, inPlace);
+    if (inPlace && macro.outcome == ReadOutcome::CannotOpen && (macro.reason == EACCES || macro.reason == EROFS))
+        macro = ReadJobMacro(macName, false);
     switch (macro.outcome) {
         case ReadOutcome::CannotOpen:
             Report("  Unable to open " + macName, macro.reason);
             return false;
+        case ReadOutcome::InUse: StdOut() << "  " << InUseMessage(macName) << "\n"; return false;
+        case ReadOutcome::Damaged: StdOut() << "  " << macro.damage << "\n"; return false;
         case ReadOutcome::TooBig: StdOut() << "  " << macName << " is too big\n"; return false;
         case ReadOutcome::NoMemory: StdOut() << "  Insufficient memory for " << macName << "\n"; return false;
         case ReadOutcome::NotMacro: StdOut() << "  " << macName << " is not a macro\n"; return false;
@@ -320,9 +330,11 @@ std::vector<std::uint8_t> ReplaceAssignments(const std::vector<std::uint8_t>& ma
 
 JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
     JobMacro macro;
-    auto file = forUpdate ? OpenForUpdate(name) : OpenForRead(name);
+    UpdateRefusal refusal = UpdateRefusal::None;
+    auto file = forUpdate ? OpenForUpdate(name, &refusal) : OpenForRead(name);
     if (!file) {
         macro.reason = errno;
+        if (refusal == UpdateRefusal::InUse) macro.outcome = ReadOutcome::InUse;
         return macro;
     }
     const std::uint64_t size = file->Size();
@@ -337,13 +349,20 @@ JobMacro ReadJobMacro(const std::string& name, bool forUpdate) {
     }
     std::size_t got = file->Read(macro.bytes.data(), macro.bytes.size());
     macro.bytes.resize(got);
-    file->Close();
+    if (forUpdate) {
+        macro.held = std::move(file);
+    } else {
+        file->Close();
+    }
     // The prefix is tested before any output exists, so a file that is not a macro is
     // never touched.
-    const MacroTest test =
-        got < kWpPrefixSize ? MacroTest::NotMacro : TestMacroPrefix(WpPrefix::FromBytes(macro.bytes.data()), got);
+    const WpPrefix prefix = got < kWpPrefixSize ? WpPrefix() : WpPrefix::FromBytes(macro.bytes.data());
+    const MacroTest test = got < kWpPrefixSize ? MacroTest::NotMacro : TestMacro(prefix, got, got);
     if (test != MacroTest::Macro) {
-        macro.outcome = test == MacroTest::Encrypted ? ReadOutcome::Encrypted : ReadOutcome::NotMacro;
+        macro.outcome = test == MacroTest::Encrypted ? ReadOutcome::Encrypted
+                        : test == MacroTest::Damaged ? ReadOutcome::Damaged
+                                                      : ReadOutcome::NotMacro;
+        if (test == MacroTest::Damaged) macro.damage = DamagedMacroMessage(name, prefix, got);
         macro.bytes.clear();
         return macro;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/big_buffer.h"
+#include "common/binary_file.h"
 #include "common/tool_frame.h"
 
 namespace assign {
@@ -76,15 +77,20 @@ std::vector<std::uint8_t> ReplaceAssignments(const std::vector<std::uint8_t>& ma
 std::vector<std::string> MissingStatements(const Assignments& assignments, const std::string& macName);
 
 // How a job's macro was read.
-enum class ReadOutcome { Read, CannotOpen, TooBig, NoMemory, NotMacro, Encrypted };
+enum class ReadOutcome { Read, CannotOpen, InUse, TooBig, NoMemory, NotMacro, Damaged, Encrypted };
 
 struct JobMacro {
     ReadOutcome outcome = ReadOutcome::CannotOpen;
     int reason = 0;   // CannotOpen: the errno of the failed open
+    std::string damage;   // Damaged: the message that tells how
     std::vector<std::uint8_t> bytes;
+    // A macro read to be rewritten in place stays open, and locked, until its new
+    // contents have taken its place: another run that rewrites it waits its turn.
+    std::optional<quillkit::BinaryFile> held;
 };
 
-// Opens the macro (for update when it is to be rewritten in place), refuses one of
+// Opens the macro (for update, locked, when it is to be rewritten in place; a lock
+// another program holds for longer than a few seconds gives InUse), refuses one of
 // more than 55000 bytes, reads it whole and tests its prefix (a password-protected
 // macro is refused: its body is cipher text). Nothing is written.
 JobMacro ReadJobMacro(const std::string& name, bool forUpdate);

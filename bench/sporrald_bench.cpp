@@ -1,9 +1,17 @@
-// Times the crusher on a large macro (50 MB of body by default) beside a plain copy of
-// the same macro through the same body reader and safe writer, in the same run, and
-// prints both and their ratio. Peak memory: /usr/bin/time -f %M build/bin/sporrald on
-// the macro this leaves in the directory.
+// The crusher's benchmark: the real sporrald program beside the real cp on the same
+// files in the same run, turn about, each the best of five runs, with peak memory:
+//   - the converter's benchmark macro (typed text, keys, commands; 50 MB of body by
+//     default), the figure to hold against cp (aim: at most 3 times as long); its
+//     random words would make more names than there are short names, so it runs -NVL;
+//   - a macro dense with variables and labels, where most of the work is names;
+//   - a name that never ends: {ASSIGN} and 100 MB of letters without a tilde (aim: peak
+//     memory under 16 MB; the name is written through as it streams).
 //
 //     build/bench/sporrald_bench [megabytes] [directory]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +22,50 @@
 #include <vector>
 
 #include "common/macro_file.h"
-#include "common/safe_output.h"
-#include "common/tool_frame.h"
-#include "crusher/sporrald.h"
+#include "support/benchmark_macro.h"
 
 namespace {
+
+struct Measure {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+std::string BuiltProgram(const char* name) { return std::string(QUILLKIT_BUILD_DIR) + "/bin/" + name; }
+
+// Runs the program once with its standard streams thrown away; the peak memory comes
+// from the kernel's count for the child.
+Measure RunOnce(const std::vector<std::string>& command) {
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) std::exit(1);
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    Measure m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::cerr << command[0] << " failed (status " << status << ")\n";
+        std::exit(1);
+    }
+    m.peakKb = usage.ru_maxrss;
+    return m;
+}
+
+void Keep(Measure& best, const Measure& m) {
+    if (best.seconds == 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+    if (m.peakKb > best.peakKb) best.peakKb = m.peakKb;
+}
 
 void Put(std::vector<char>& block, std::uint16_t w) {
     block.push_back(static_cast<char>(w & 0xFF));
@@ -29,12 +76,16 @@ void PutText(std::vector<char>& block, const std::string& text) {
     for (unsigned char c : text) Put(block, c);
 }
 
-// A body such as long macros hold: statements on indented lines, assignments and
-// references to a few hundred variables, labels and jumps, comments and typed text.
-void WriteMacro(const std::string& name, std::size_t bodyBytes) {
-    std::ofstream out(name, std::ios::binary);
+void WriteHeader(std::ofstream& out) {
     std::vector<std::uint8_t> header = quillkit::BuildMacroHeader(1, 1, 1, "Benchmark");
     out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+}
+
+// A body such as long macros hold: statements on indented lines, assignments and
+// references to a few hundred variables, labels and jumps, comments and typed text.
+void WriteNamesMacro(const std::string& name, std::size_t bodyBytes) {
+    std::ofstream out(name, std::ios::binary);
+    WriteHeader(out);
     std::mt19937 random(12345);
     std::vector<char> block;
     std::size_t written = 0;
@@ -63,35 +114,30 @@ void WriteMacro(const std::string& name, std::size_t bodyBytes) {
     out.write("\0\0", 2);
 }
 
-// The reference: the same macro copied word by word through the reader and the writer.
-void PlainCopy(const std::string& from, const std::string& to) {
-    auto in = quillkit::OpenForRead(from);
-    quillkit::SafeOutput out;
-    if (!in || !out.Create(to)) std::exit(1);
-    std::size_t got = 0;
-    quillkit::WpPrefix prefix = quillkit::ReadPrefix(*in, got);
-    quillkit::OutputBuffer buffer(out);
-    auto header = quillkit::BuildMacroHeader(1, 1, 1, "Benchmark");
-    buffer.AppendBytes(header.data(), header.size());
-    quillkit::MacroBodyReader reader(*in, prefix.bodyOffset);
-    for (;;) {
-        const auto& chunk = reader.NextChunk();
-        if (chunk.empty()) break;
-        for (std::uint16_t w : chunk) {
-            buffer.AppendByte(static_cast<std::uint8_t>(w & 0xFF));
-            buffer.AppendByte(static_cast<std::uint8_t>(w >> 8));
-        }
-        buffer.FlushIfFull();
-    }
-    buffer.Flush();
-    out.Commit();
+// {ASSIGN} and then letters to the end of the file: a variable name without its tilde.
+void WriteUnclosedName(const std::string& name, std::size_t bodyBytes) {
+    std::ofstream out(name, std::ios::binary);
+    WriteHeader(out);
+    std::vector<char> block;
+    Put(block, 0xFC01);
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+    for (int i = 0; i < 32768; ++i) Put(block, static_cast<std::uint16_t>('a' + i % 26));
+    for (std::size_t written = 0; written < bodyBytes; written += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
-template <class F>
-double Seconds(F&& run) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Sporrald and cp on one macro, turn about.
+void Compare(const char* what, const std::string& macro, const std::string& dir, const char* switches = nullptr) {
+    Measure crush, copy;
+    std::vector<std::string> command = {BuiltProgram("sporrald"), macro, dir + "/crush-bench-out.wpm"};
+    if (switches) command.push_back(switches);
+    for (int round = 0; round < 5; ++round) {
+        Keep(crush, RunOnce(command));
+        Keep(copy, RunOnce({"/bin/cp", macro, dir + "/crush-bench-copy.wpm"}));
+    }
+    std::printf("%-28s sporrald %6.3f s %6.1f MB   cp %6.3f s %6.1f MB   ratio %.2f\n", what, crush.seconds,
+                crush.peakKb / 1024.0, copy.seconds, copy.peakKb / 1024.0, crush.seconds / copy.seconds);
 }
 
 }  // namespace
@@ -99,20 +145,17 @@ double Seconds(F&& run) {
 int main(int argc, char** argv) {
     std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     std::string dir = argc > 2 ? argv[2] : ".";
-    std::string macro = dir + "/crush-bench.wpm";
-    WriteMacro(macro, megabytes * 1000 * 1000);
-    double copy = Seconds([&] { PlainCopy(macro, dir + "/crush-bench-copy.wpm"); });
-    std::string listing;
-    double crush = Seconds([&] {
-        quillkit::StreamCapture quiet;
-        try {
-            crusher::Run({macro, dir + "/crush-bench-out.wpm"});
-        } catch (const quillkit::FatalStop& stop) {
-            std::cerr << stop.message << "\n";
-            std::exit(1);
-        }
-        listing = quiet.StdOut();
-    });
-    std::printf("body %zu MB: sporrald %.2f s, plain copy %.2f s, ratio %.2f\n", megabytes, crush, copy, crush / copy);
-    return listing.empty() ? 1 : 0;
+    const std::string typed = dir + "/crush-bench-typed.wpm";
+    const std::string names = dir + "/crush-bench.wpm";
+    const std::string unclosed = dir + "/crush-bench-unclosed.wpm";
+    quillkit::testing::WriteBenchmarkMacro(typed, megabytes * 1000 * 1000);
+    WriteNamesMacro(names, megabytes * 1000 * 1000);
+    WriteUnclosedName(unclosed, 100 * 1000 * 1000);
+    std::printf("body %zu MB, best of 5 runs each\n", megabytes);
+    // Its random words make more names than there are short names: crushed with -NVL,
+    // layout and comments still go.
+    Compare("typed text, -NVL", typed, dir, "-NVL");
+    Compare("variables and labels", names, dir);
+    Compare("unclosed name of 100 MB", unclosed, dir);
+    return 0;
 }

@@ -87,11 +87,10 @@ void CallLister::Visit(const std::string& path, std::size_t depth) {
         Line(depth, path, " not found or opened");
         return;
     }
-    std::size_t got = 0;
-    const WpPrefix prefix = ReadPrefix(*file, got);
-    // A document or any other file, or a macro saved with a password (its body is
-    // cipher text): nothing listed.
-    if (TestMacroPrefix(prefix, got) != MacroTest::Macro) return;
+    WpPrefix prefix;
+    // A document or any other file, a damaged macro, or a macro saved with a password
+    // (its body is cipher text): nothing listed.
+    if (TestMacro(*file, prefix) != MacroTest::Macro) return;
     file->Seek(prefix.bodyOffset);
     const std::size_t size = file->Read(body_.data(), std::min(body_.size(), kBodyBufferSize));
     file->Close();

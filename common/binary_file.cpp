@@ -159,7 +159,89 @@ std::optional<BinaryFile> OpenForReadShared(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<BinaryFile> OpenForUpdate(const std::string& name) { return OpenRegular(name, O_RDWR); }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Takes an exclusive lock on the open file, waiting until the deadline for one held
+// by another program. False with errno EWOULDBLOCK when the deadline passed, with the
+// system's errno for any other failure.
+bool LockExclusive(int fd, Clock::time_point deadline, bool& waited) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK) return false;
+        if (Clock::now() >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Whether the name still stands for the open file: after a wait the run before may
+// have renamed a new file over it, or renamed or removed it.
+enum class NameStands { Same, Replaced, Gone };
+NameStands NameStandsFor(const std::string& name, int fd) {
+    struct stat held, named;
+    auto path = FindExisting(name);
+    if (!path || ::stat(path->c_str(), &named) != 0) return NameStands::Gone;
+    if (::fstat(fd, &held) != 0) return NameStands::Gone;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? NameStands::Same : NameStands::Replaced;
+}
+
+}  // namespace
+
+bool MarkedReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+std::string InUseMessage(const std::string& name) { return name + " is in use by another program"; }
+
+std::optional<BinaryFile> OpenForUpdate(const std::string& name, UpdateRefusal* refusal) {
+    UpdateRefusal ignored;
+    UpdateRefusal& why = refusal ? *refusal : ignored;
+    why = UpdateRefusal::None;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kUpdateLockWaitMilliseconds);
+    bool waited = false;
+    for (;;) {
+        auto file = OpenRegular(name, O_RDWR);
+        if (!file) {
+            if (waited && errno == ENOENT) why = UpdateRefusal::Vanished;
+            return std::nullopt;
+        }
+        struct stat st;
+        if (::fstat(file->Descriptor(), &st) != 0) return std::nullopt;
+        // Root may open it for writing, but the user marked it read-only.
+        if (MarkedReadOnly(st.st_mode)) {
+            errno = EACCES;
+            return std::nullopt;
+        }
+        if (!LockExclusive(file->Descriptor(), deadline, waited)) {
+            const int reason = errno;
+            if (reason == EWOULDBLOCK) why = UpdateRefusal::InUse;
+            file.reset();
+            errno = reason;
+            return std::nullopt;
+        }
+        switch (NameStandsFor(name, file->Descriptor())) {
+            case NameStands::Same: return file;
+            case NameStands::Replaced: continue;   // the file now of that name, locked in turn
+            case NameStands::Gone:
+                why = UpdateRefusal::Vanished;
+                errno = ENOENT;
+                return std::nullopt;
+        }
+    }
+}
+
+DirectoryLock::DirectoryLock(const std::string& directory) {
+    const std::string path = directory.empty() ? std::string(".") : NativeSeparators(directory);
+    directory_ = BinaryFile(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory_.IsOpen()) return;
+    bool waited = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kUpdateLockWaitMilliseconds);
+    held_ = LockExclusive(directory_.Descriptor(), deadline, waited);
+    timedOut_ = !held_ && errno == EWOULDBLOCK;
+}
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 #if defined(__linux__)

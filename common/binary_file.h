@@ -3,6 +3,8 @@
 // A failed read, write or seek after a successful open is a run-time error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,8 +67,41 @@ std::optional<BinaryFile> OpenForReadIn(const DirectoryFile& directory, const st
 // As OpenForRead, with a shared lock that keeps writers out; a lock held by a writer
 // is tried up to 10 times, 20 ms apart.
 std::optional<BinaryFile> OpenForReadShared(const std::string& name);
-// Opens an existing regular file for reading and writing (files rewritten in place).
-std::optional<BinaryFile> OpenForUpdate(const std::string& name);
+// Opens an existing regular file for reading and writing (files rewritten in place)
+// and takes an exclusive lock on it that lasts as long as the file stays open, so that
+// two runs that rewrite one file take turns and neither loses the other's change. A
+// lock held by another program is waited for up to kUpdateLockWait; when the name
+// stands for another file after the wait (the run before renamed its new file over
+// it), that file is opened and locked instead. A file whose permission bits give no
+// one write permission is refused (EACCES), for root too: it is marked read-only.
+// After a failure errno tells why, and refusal (when given) tells a lock that was not
+// had in time (InUse, errno EWOULDBLOCK) and a file that another program renamed or
+// removed while this one waited for it (Vanished, errno ENOENT).
+enum class UpdateRefusal { None, InUse, Vanished };
+std::optional<BinaryFile> OpenForUpdate(const std::string& name, UpdateRefusal* refusal = nullptr);
+inline constexpr int kUpdateLockWaitMilliseconds = 3000;
+// name + " is in use by another program"
+std::string InUseMessage(const std::string& name);
+
+// True when the permission bits give no one write permission: the file is marked
+// read-only, and no tool rewrites or replaces it, whoever runs it.
+bool MarkedReadOnly(mode_t mode);
+
+// An exclusive lock on a directory, for a run that looks for a name in it and then
+// takes that name, so that two such runs cannot both find it free. Waited for as
+// OpenForUpdate waits; Held() is false when it could not be had (a directory that
+// cannot be opened is not locked, and the run goes on as before).
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const std::string& directory);
+    bool Held() const { return held_; }
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    BinaryFile directory_;
+    bool held_ = false;
+    bool timedOut_ = false;
+};
 
 // Renames a file, never replacing an existing one; false when the rename fails, with
 // errno telling why.

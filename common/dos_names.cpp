@@ -64,7 +64,10 @@ std::string NativeSeparators(std::string name) {
     return name;
 }
 
+bool IsDeviceName(const std::string& name) { return name.compare(0, 5, "/dev/") == 0; }
+
 std::string UpperFileName(std::string name) {
+    if (IsDeviceName(name)) return name;
     std::size_t last = name.size();
     while (last > 0 && !IsSeparator(name[last - 1])) --last;
     for (std::size_t i = last; i < name.size(); ++i) name[i] = UpperAscii(name[i]);
@@ -117,7 +120,7 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 }
 
 std::string AddDefaultExtension(const std::string& name, const std::string& extension) {
-    if (name.empty() || HasExtension(name)) return name;
+    if (name.empty() || HasExtension(name) || IsDeviceName(name)) return name;
     return name + "." + extension;
 }
 
@@ -131,7 +134,7 @@ std::string BaseName(const std::string& name) { return name.substr(DirectoryPart
 
 std::string ResolveName(const std::string& name) {
     std::string native = NativeSeparators(name);
-    if (native.empty() || EntryExists(native)) return native;
+    if (native.empty() || EntryExists(native) || IsDeviceName(native)) return native;
     bool absolute = native[0] == '/';
     std::string current = absolute ? "/" : "";
     bool matching = true;

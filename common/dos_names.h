@@ -15,6 +15,11 @@ inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // written with DOS separators.
 std::string NativeSeparators(std::string name);
 
+// A name under /dev/ (/dev/null, /dev/full, /dev/stdout, /dev/fd/3): the system's own
+// names for devices and open files. Every tool uses such a name as given: no default
+// extension is added, nothing is upper-cased, and it is not looked for in other case.
+bool IsDeviceName(const std::string& name);
+
 // The upper-cased form of a file name that messages and reports show: a..z folded to
 // A..Z in its last component only, so the directories read as the user typed them
 // ("/tmp/w/r3.wpm" gives "/tmp/w/R3.WPM"). File names are bytes, not code page 437

@@ -27,11 +27,11 @@ std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file) {
     if (file.Read(index, sizeof index) < sizeof index) return std::nullopt;
     DescriptionPacket packet;
     packet.length = ReadLe32(index + 12);
-    std::uint32_t offset = ReadLe32(index + 16);
+    packet.offset = ReadLe32(index + 16);
     if (packet.length < 2) return packet;
     std::size_t wanted = std::min<std::size_t>(packet.length - 1, kDescriptionCapacity);
     packet.text.assign(wanted, '\0');
-    file.Seek(offset);
+    file.Seek(packet.offset);
     packet.text.resize(file.Read(packet.text.data(), wanted));
     return packet;
 }
@@ -149,9 +149,26 @@ std::string PasswordProtectedMessage(const std::string& what) {
     return what + " is password-protected: save it without a password first";
 }
 
-MacroTest TestMacroPrefix(const WpPrefix& prefix, std::size_t bytesRead) {
+std::string MacroDamage(const WpPrefix& prefix, std::uint64_t fileSize) {
+    if (fileSize < kDescriptionOffset) return "its index block is cut short";
+    if (prefix.bodyOffset < kDescriptionOffset) return "its body begins inside its index block";
+    return std::string();
+}
+
+std::string DamagedMacroMessage(const std::string& what, const WpPrefix& prefix, std::uint64_t fileSize) {
+    return what + " is damaged: " + MacroDamage(prefix, fileSize);
+}
+
+MacroTest TestMacro(const WpPrefix& prefix, std::size_t bytesRead, std::uint64_t fileSize) {
     if (!IsMacroFile(prefix, bytesRead)) return MacroTest::NotMacro;
-    return IsEncrypted(prefix) ? MacroTest::Encrypted : MacroTest::Macro;
+    if (IsEncrypted(prefix)) return MacroTest::Encrypted;
+    return MacroDamage(prefix, fileSize).empty() ? MacroTest::Macro : MacroTest::Damaged;
+}
+
+MacroTest TestMacro(BinaryFile& file, WpPrefix& prefix) {
+    std::size_t got = 0;
+    prefix = ReadPrefix(file, got);
+    return TestMacro(prefix, got, file.Size());
 }
 
 ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name) {
@@ -185,6 +202,9 @@ ClassifiedInput ClassifyInput(BinaryFile& file, const std::string& name) {
         file.Seek(prefix.bodyOffset);
         return {InputKind::Document, prefix};
     }
+    // A macro that another tool would refuse is refused here too.
+    if (!MacroDamage(prefix, file.Size()).empty()) FatalError("Error reading MacroFile");
+    file.Seek(kWpPrefixSize);
     return {InputKind::Macro, prefix};
 }
 

@@ -33,6 +33,7 @@ std::string ReadDescription(BinaryFile& file);
 // short, so that each tool can report that in its own words.
 struct DescriptionPacket {
     std::uint32_t length = 0;
+    std::uint32_t offset = 0;   // where the index block puts it
     std::string text;
 };
 std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file);
@@ -123,11 +124,26 @@ inline bool IsEncrypted(const WpPrefix& prefix) { return prefix.encryptionKey !=
 // what + " is password-protected: save it without a password first"
 std::string PasswordProtectedMessage(const std::string& what);
 
-// The prefix test of the tools that read nothing but macros: a macro (IsMacroFile), a
-// password-protected macro (refused, or passed over by a tool that walks many files),
-// or no macro at all.
-enum class MacroTest { Macro, Encrypted, NotMacro };
-MacroTest TestMacroPrefix(const WpPrefix& prefix, std::size_t bytesRead);
+// What a readable macro is, the one test every tool applies, so that a macro one tool
+// reads every other reads too, and a macro a tool writes its readers take:
+//   - the whole prefix, with the magic and file type 1 (IsMacroFile);
+//   - the whole index block after it (the file holds at least 56 bytes);
+//   - a body that begins after the index block: bodyOffset at 56 or beyond (beyond the
+//     end of the file the body is empty);
+//   - the description wherever the index block puts it, read as far as the file holds
+//     it (a description line takes only what it can carry, see the converter).
+// A password-protected macro is a macro whose body is cipher text: refused, or passed
+// over by a tool that walks many files. A damaged one has a macro's prefix but fails
+// the rest; MacroDamage tells how.
+enum class MacroTest { Macro, Encrypted, NotMacro, Damaged };
+MacroTest TestMacro(const WpPrefix& prefix, std::size_t bytesRead, std::uint64_t fileSize);
+// The same for an open file, from its prefix (read here) and its size.
+MacroTest TestMacro(BinaryFile& file, WpPrefix& prefix);
+// How a damaged macro fails: "its index block is cut short" or "its body begins inside
+// its index block"; empty for a readable one.
+std::string MacroDamage(const WpPrefix& prefix, std::uint64_t fileSize);
+// what + " is damaged: " + MacroDamage
+std::string DamagedMacroMessage(const std::string& what, const WpPrefix& prefix, std::uint64_t fileSize);
 
 // A table matches a macro when product and major version agree and the table's minor
 // version is not lower than the macro's.

@@ -1,7 +1,9 @@
 #include "common/safe_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 #include "common/dos_names.h"
@@ -133,11 +137,95 @@ bool LinkUnnamed(int fd, const std::string& path) {
     return false;
 }
 
+// ---- Temporaries ----
+// Every temporary this writer names beside a target is "." + the target's name + "." +
+// the writing process's id + "-" + a counter or six letters and digits, and is locked
+// by its writer while it is open. A run killed outright (SIGKILL, a power loss) can
+// leave one: a named temporary that was being written, or, in the moment between the
+// link and the rename of an unnamed one, a complete copy of the new file beside the
+// target it did not yet replace. The next output to that target removes them.
+
+std::string TemporaryStem(const std::string& path) { return DirectoryPart(path) + "." + BaseName(path) + "."; }
+
 // A name beside path that no entry has yet, for the last step before the rename.
 std::string FreshName(const std::string& path, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    return DirectoryPart(path) + "." + BaseName(path) + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter + attempt);
+    return TemporaryStem(path) + std::to_string(::getpid()) + "-" + std::to_string(++counter + attempt);
+}
+
+// The process id in an entry named as a temporary of the target named base, or 0.
+pid_t TemporaryOwner(std::string_view entry, const std::string& base) {
+    if (entry.size() <= base.size() + 2 || entry[0] != '.' || entry.compare(1, base.size(), base) != 0 ||
+        entry[base.size() + 1] != '.')
+        return 0;
+    std::string_view rest = entry.substr(base.size() + 2);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return 0;
+    pid_t pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dash + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return 0;
+    return pid;
+}
+
+// Removes the entry if it is a temporary whose writer is gone: no process of that id
+// exists, and no one holds the lock its writer held (a writer in another process
+// namespace has an id that means nothing here, but still holds its lock).
+void RemoveIfStale(int dirFd, const char* entry, const std::string& base) {
+    const pid_t pid = TemporaryOwner(entry, base);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) return;
+    const int fd = ::openat(dirFd, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlinkat(dirFd, entry, 0);
+    ::close(fd);
+}
+
+// The hidden entries of each directory, read once by a run that writes many outputs
+// (deferred sync), so that thousands of outputs in one folder do not read it thousands
+// of times. A temporary left by a process that ends later in the run is left for the
+// next run.
+std::vector<std::string> HiddenEntriesOnce(const std::string& dir, const std::string& base) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<std::string>> hidden;
+    std::lock_guard lock(mutex);
+    auto found = hidden.find(dir);
+    if (found == hidden.end()) {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] == '.') names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        found = hidden.emplace(dir, std::move(names)).first;
+    }
+    std::vector<std::string> mine;
+    for (const std::string& name : found->second)
+        if (TemporaryOwner(name, base) > 0) mine.push_back(name);
+    return mine;
+}
+
+// Removes the temporaries beside path whose writer is gone.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string dir = DirectoryPart(path);
+    const std::string base = BaseName(path);
+    if (DeferredSync()) {
+        const std::vector<std::string> candidates = HiddenEntriesOnce(dir, base);
+        if (candidates.empty()) return;
+        const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) return;
+        for (const std::string& name : candidates) RemoveIfStale(dirFd, name.c_str(), base);
+        ::close(dirFd);
+        return;
+    }
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) RemoveIfStale(::dirfd(d), e->d_name, base);
+    ::closedir(d);
 }
 
 mode_t NewFileMode() {
@@ -191,10 +279,16 @@ bool SafeOutput::Create(const std::string& name) {
             return false;
         }
         if (::access(path.c_str(), W_OK) != 0) return false;
+        // Root may write it, but the user marked it read-only.
+        if (MarkedReadOnly(st.st_mode)) {
+            errno = EACCES;
+            return false;
+        }
         mode = st.st_mode & 07777;
         replacing = true;
     }
 
+    RemoveStaleTemporaries(path);
     std::string dir = DirectoryPart(path);
     int fd = -1;
 #if defined(O_TMPFILE)
@@ -209,11 +303,14 @@ bool SafeOutput::Create(const std::string& name) {
 #endif
     std::string temporary;
     if (fd < 0) {
-        std::string buffer = dir + "." + BaseName(path) + ".XXXXXX";
+        std::string buffer = TemporaryStem(path) + std::to_string(::getpid()) + "-XXXXXX";
         fd = ::mkostemp(buffer.data(), O_CLOEXEC);
         if (fd < 0) return false;
         temporary = buffer;
     }
+    // Held while the temporary is written: the lock tells a later run that it is no
+    // leftover (see RemoveStaleTemporaries).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // The new file keeps the owner and group of the one it replaces, as far as the user
     // may give them: a macro in a directory shared by a group stays the group's.
     if (replacing) GiveOwner(fd, st);

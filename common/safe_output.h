@@ -2,8 +2,12 @@
 // target and renamed over the target only when the run succeeds, so a failure part way
 // never damages the file a user already had. Terminals and pipes are written directly.
 // Where the file system allows it (Linux), the temporary has no name until it is
-// whole, so even a run killed outright leaves nothing beside the target; elsewhere it
-// is a hidden named file that an error or an ending signal removes. The file is flushed
+// whole; elsewhere it is a hidden named file that an error or an ending signal removes.
+// A run killed outright can still leave a hidden temporary: a named one while it was
+// written, or, in the moment between giving the whole unnamed file its hidden name and
+// renaming it over the target, a complete copy beside the intact target. Each is named
+// "." + target name + "." + the writer's process id + "-" + a suffix, and the next
+// output to that target removes those whose process no longer exists. The file is flushed
 // to disk before it takes the target's place, and the directory after.
 #pragma once
 

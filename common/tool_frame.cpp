@@ -207,7 +207,14 @@ void OutputBuffer::AppendString(std::string_view s) { AppendBytes(s.data(), s.si
 void OutputBuffer::AppendBytes(const void* data, std::size_t count) {
     if (count == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
+    if (count > kFlushThreshold) {
+        // A block larger than the buffer goes straight to the sink after what is held.
+        Flush();
+        sink_.Write(p, count);
+        written_ += count;
+    } else {
+        bytes_.insert(bytes_.end(), p, p + count);
+    }
     lastTwo_ = count >= 2 ? static_cast<std::uint16_t>((p[count - 2] << 8) | p[count - 1])
                           : static_cast<std::uint16_t>((lastTwo_ << 8) | p[0]);
 }

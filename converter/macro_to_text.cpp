@@ -422,11 +422,52 @@ void MacroTextWriter::Finish() {
     out_.Flush();
 }
 
+DescriptionLine DescriptionForText(const DescriptionPacket& packet, std::uint32_t bodyOffset) {
+    const std::string_view text = packet.text;
+    // The bytes from bodyOffset on are the body's, not the description's.
+    std::size_t end = text.size();
+    if (packet.offset >= bodyOffset) {
+        end = 0;
+    } else if (bodyOffset - packet.offset < end) {
+        end = bodyOffset - packet.offset;
+    }
+    // Up to the first NUL, CR or LF, and no more than the reader takes on a line with
+    // the label; an extended character (0xC0 and three bytes) counts as the one
+    // character it is written as.
+    constexpr std::size_t kRoom = MacroTextWriter::kMaxLine - std::string_view(kDescriptionLabel).size();
+    std::size_t at = 0, shown = 0;
+    std::string what = "the body";
+    while (at < end) {
+        const auto c = static_cast<std::uint8_t>(text[at]);
+        if (c == 0 || c == '\r' || c == '\n') {
+            what = c == 0 ? "a NUL" : c == '\r' ? "a CR" : "a LF";
+            break;
+        }
+        if (shown == kRoom) {
+            what = "the end of the line the text holds";
+            break;
+        }
+        const std::size_t length = c == WpCharMap::kExtendedCharMark ? 4 : 1;
+        if (length > end - at && end < text.size()) break;   // an extended character cut by the body
+        at += std::min(length, end - at);
+        ++shown;
+    }
+    DescriptionLine line;
+    line.text = std::string(text.substr(0, at));
+    if (at < text.size())
+        line.warning = "Warning: the description is cut after " + std::to_string(shown) + " characters, before " +
+                       what + "; " + std::to_string(text.size() - at) + " bytes of its packet are not written";
+    return line;
+}
+
 void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string& inputName, const NameLookup& names,
                     const NotationSettings& settings, OutputBuffer& out) {
-    std::string description = ReadDescription(macro);
+    std::optional<DescriptionPacket> packet = ReadDescriptionPacket(macro);
+    if (!packet) FatalError("Error reading MacroFile");
+    const DescriptionLine description = DescriptionForText(*packet, prefix.bodyOffset);
+    if (!description.warning.empty()) StdOut() << description.warning << "\n";
     MacroTextWriter writer(out, names, settings);
-    writer.WriteHeader(NameForFileLine(inputName), description);
+    writer.WriteHeader(NameForFileLine(inputName), description.text);
     MacroBodyReader body(macro, prefix.bodyOffset);
     for (;;) {
         const std::vector<std::uint16_t>& chunk = body.NextChunk();

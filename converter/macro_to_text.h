@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/binary_file.h"
+#include "common/macro_file.h"
 #include "common/name_lookup.h"
 #include "common/notation.h"
 #include "common/tool_frame.h"
@@ -33,6 +34,18 @@ inline constexpr const char* kDescriptionLabel = "Description    ";
 // The input's name as the first line shows it: without directory and extension, in the
 // letter case in which it was typed.
 std::string NameForFileLine(const std::string& inputName);
+
+// The description as the text's Description line can carry it, and the warning that
+// tells what was cut (empty when nothing was). The description's range in the file may
+// run on past where the description really ends: into the body (the bytes from
+// bodyOffset on), through its own NUL, or over a line end; the line takes the
+// description up to the first of these. The line also holds no more than the text
+// reader takes, 253 characters with its label.
+struct DescriptionLine {
+    std::string text;      // as stored: extended characters in their 4-byte form
+    std::string warning;
+};
+DescriptionLine DescriptionForText(const quillkit::DescriptionPacket& packet, std::uint32_t bodyOffset);
 
 // Writes the body words of one macro as text.
 //

@@ -12,16 +12,25 @@ using namespace quillkit;
 
 namespace {
 
-// The key of a name: plain characters upper-cased (a to z and code page 437's own
-// letters), every other word as it is.
-std::string UpperKey(std::vector<std::uint16_t>::const_iterator begin, std::vector<std::uint16_t>::const_iterator end) {
-    std::vector<std::uint16_t> words(begin, end);
-    for (std::uint16_t& w : words)
-        if (MacroWord(w).Kind() == WordKind::PlainChar) w = UpperCp437(static_cast<std::uint8_t>(w));
-    return KeyOfWords(words);
+bool IsDigitWord(std::uint16_t w) { return w >= '0' && w <= '9'; }
+
+// Outside a name and a comment, a word that the pass writes as it is and that changes
+// nothing: a character other than the tilde, layout and the zero word, a key or a
+// parameterised word; not a command.
+bool PassesThrough(std::uint16_t w) {
+    const auto wordClass = static_cast<std::uint8_t>(w >> 8);
+    if (wordClass == 0xFC) return false;
+    if (wordClass != 0) return true;
+    return w != kNoKeystrokeWord && w != kTildeWord && !IsLayoutWord(w);
 }
 
-bool IsDigitWord(std::uint16_t w) { return w >= '0' && w <= '9'; }
+// A word that a name collects: a character other than the tilde, layout and the zero
+// word (keys and parameterised words are written at once, commands end the name).
+bool IsNameCharacter(std::uint16_t w) {
+    const WordKind kind = MacroWord(w).Kind();
+    if (kind == WordKind::ExtendedChar) return true;
+    return kind == WordKind::PlainChar && PassesThrough(w);
+}
 
 }  // namespace
 
@@ -151,6 +160,63 @@ void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
     }
 }
 
+void CrushPass::Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out) {
+    const std::uint16_t* at = words.data();
+    const std::uint16_t* const end = at + words.size();
+    // The output is seldom longer than the input: room for it once, not word by word.
+    out.reserve(out.size() + words.size());
+    while (at < end) {
+        if (inComment_) {
+            const std::uint16_t* tilde = std::find(at, end, kTildeWord);
+            if (tilde == end) return;
+            inComment_ = false;
+            at = tilde + 1;
+            continue;
+        }
+        if (!caseEndPending_) {
+            const std::uint16_t* from = at;
+            at = CollectingCrushedName() ? CollectRun(at, end) : CopyRun(at, end, out);
+            if (at != from) continue;
+        }
+        Feed(*at++, out);
+    }
+}
+
+const std::uint16_t* CrushPass::CopyRun(const std::uint16_t* at, const std::uint16_t* end,
+                                        std::vector<std::uint16_t>& out) {
+    bool character = false;
+    for (; at < end; ++at) {
+        const std::uint16_t w = *at;
+        const auto wordClass = static_cast<std::uint8_t>(w >> 8);
+        if (wordClass == 0) {
+            if (IsLayoutWord(w)) continue;
+            if (w == kNoKeystrokeWord || w == kTildeWord) break;
+            character = true;
+        } else if (wordClass == 0xFC) {
+            break;
+        } else if (MacroWord::KindOfClass(wordClass) == WordKind::ExtendedChar) {
+            character = true;
+        }
+        out.push_back(w);
+    }
+    // The characters of a name that is written as it comes.
+    if (character && (inVariable_ || inLabel_)) nameOpen_ = true;
+    return at;
+}
+
+const std::uint16_t* CrushPass::CollectRun(const std::uint16_t* at, const std::uint16_t* end) {
+    // The characters of a name, as far as the name may hold them; layout goes.
+    const std::uint16_t* const start = at;
+    for (; at < end && collected_.size() < kLongestName; ++at) {
+        if (IsLayoutWord(*at)) continue;
+        if (!IsNameCharacter(*at)) break;
+        collected_.push_back(*at);
+        nameOpen_ = true;
+    }
+    // A run that ends at once leaves the word to the word-by-word pass.
+    return at == start ? start : at;
+}
+
 void CrushPass::Finish(std::vector<std::uint16_t>& out) { WriteCollected(out); }
 
 void CrushPass::Command(std::uint8_t value) {
@@ -174,6 +240,7 @@ void CrushPass::Command(std::uint8_t value) {
 }
 
 bool CrushPass::CollectingCrushedName() const {
+    if (nameTooLong_) return false;
     if (inVariable_) return options_.crushVariables;
     if (inLabel_) return options_.crushLabels;
     return false;
@@ -183,7 +250,14 @@ void CrushPass::Character(std::uint16_t word, std::vector<std::uint16_t>& out) {
     if (inVariable_ || inLabel_) nameOpen_ = true;
     // A name that is not crushed is written as it comes, in its own order.
     if (CollectingCrushedName()) {
-        collected_.push_back(word);
+        if (collected_.size() < kLongestName) {
+            collected_.push_back(word);
+            return;
+        }
+        // Too long to be a name: what was held goes out as it was, and the rest follows.
+        WriteCollected(out);
+        nameTooLong_ = true;
+        out.push_back(word);
     } else {
         out.push_back(word);
     }
@@ -214,6 +288,7 @@ void CrushPass::Tilde(std::vector<std::uint16_t>& out) {
     // Characters that no rule took as a name stay as they were.
     WriteCollected(out);
     nameOpen_ = false;
+    nameTooLong_ = false;
     out.push_back(kTildeWord);
 }
 
@@ -223,6 +298,7 @@ void CrushPass::BreakName(std::vector<std::uint16_t>& out) {
     if (!nameOpen_) return;
     WriteCollected(out);
     nameOpen_ = false;
+    nameTooLong_ = false;
     inVariable_ = false;
     inLabel_ = false;
 }
@@ -237,18 +313,32 @@ void CrushPass::WriteVariable(std::vector<std::uint16_t>& out) { WriteName(kVari
 void CrushPass::WriteLabel(std::vector<std::uint16_t>& out) { WriteName(kLabelNameLength, false, out); }
 
 void CrushPass::WriteName(std::size_t length, bool isVariable, std::vector<std::uint16_t>& out) {
-    auto end = collected_.begin() + static_cast<std::ptrdiff_t>(std::min(length, collected_.size()));
-    std::string key = UpperKey(collected_.begin(), end);
-    bool digitVariable = isVariable && end - collected_.begin() == 1 && IsDigitWord(collected_.front());
-    bool kept = isVariable ? kept_.KeepsVariable(key) : kept_.KeepsLabel(key);
+    const std::size_t used = std::min(length, collected_.size());
+    const auto end = collected_.begin() + static_cast<std::ptrdiff_t>(used);
+    // The key: the name as far as it counts, its plain characters upper-cased (a to z
+    // and code page 437's own letters), every other word as it is.
+    key_.clear();
+    for (auto w = collected_.begin(); w != end; ++w) {
+        const std::uint16_t word =
+            MacroWord(*w).Kind() == WordKind::PlainChar ? UpperCp437(static_cast<std::uint8_t>(*w)) : *w;
+        key_ += static_cast<char>(word & 0xFF);
+        key_ += static_cast<char>(word >> 8);
+    }
+    bool digitVariable = isVariable && used == 1 && IsDigitWord(collected_.front());
+    bool kept = isVariable ? kept_.KeepsVariable(key_) : kept_.KeepsLabel(key_);
     if (digitVariable || kept) {
         // Written as it is, cut to the length that counts.
         out.insert(out.end(), collected_.begin(), end);
     } else {
-        NameSet& set = isVariable ? substitutions_.variables : substitutions_.labels;
-        const NameRecord& record =
-            set.SearchOrAdd(key, [this] { return substitutions_.generator.Next(kept_); });
-        for (char c : record.shortName) out.push_back(static_cast<std::uint8_t>(c));
+        auto& given = isVariable ? givenVariables_ : givenLabels_;
+        auto found = given.find(key_);
+        if (found == given.end()) {
+            NameSet& set = isVariable ? substitutions_.variables : substitutions_.labels;
+            const NameRecord& record =
+                set.SearchOrAdd(key_, [this] { return substitutions_.generator.Next(kept_); });
+            found = given.emplace(key_, record.shortName).first;
+        }
+        for (char c : found->second) out.push_back(static_cast<std::uint8_t>(c));
     }
     collected_.clear();
 }
@@ -258,7 +348,7 @@ std::vector<std::uint16_t> CrushWords(const std::vector<std::uint16_t>& body, co
     std::vector<std::uint16_t> out;
     out.reserve(body.size());
     CrushPass pass(options, kept, substitutions);
-    for (std::uint16_t w : body) pass.Feed(w, out);
+    pass.Feed(std::span<const std::uint16_t>(body), out);
     pass.Finish(out);
     return out;
 }

@@ -16,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,11 @@ namespace crusher {
 // Variable names count to their 7th character, label names to their 15th.
 inline constexpr std::size_t kVariableNameLength = 7;
 inline constexpr std::size_t kLabelNameLength = 15;
+// No name a macro can use is longer than the largest body the word processor's own
+// macro editor holds (65518 bytes): a longer run of characters after a variable or
+// label command is no name. It is written through unchanged as it comes, so the pass
+// never holds more of it than this.
+inline constexpr std::size_t kLongestName = 65518 / 2;
 
 // A name in word form: each word as two bytes, value byte first, so that keys sort
 // byte by byte with the value before the class and a prefix before the longer name.
@@ -105,10 +112,18 @@ public:
     // Takes the next word of the body (after the lead word the reader skips) and
     // appends what it writes to out.
     void Feed(std::uint16_t word, std::vector<std::uint16_t>& out);
+    // The same for a run of words: typed text outside names is copied in runs, and a
+    // comment is passed over up to its tilde in one search.
+    void Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out);
     // Ends the body: a name still open is written as it was.
     void Finish(std::vector<std::uint16_t>& out);
 
 private:
+    // Copies a run of words that change nothing (typed text outside a crushed name,
+    // layout dropped) and returns where it stopped.
+    const std::uint16_t* CopyRun(const std::uint16_t* at, const std::uint16_t* end, std::vector<std::uint16_t>& out);
+    // Collects a run of a crushed name's characters (layout dropped).
+    const std::uint16_t* CollectRun(const std::uint16_t* at, const std::uint16_t* end);
     void Command(std::uint8_t value);
     void Character(std::uint16_t word, std::vector<std::uint16_t>& out);
     void Tilde(std::vector<std::uint16_t>& out);
@@ -130,8 +145,13 @@ private:
     bool caseList_ = false;        // inside a case list
     bool caseEndPending_ = false;  // a label of a case list just ended: a tilde next ends the list
     bool nameOpen_ = false;        // characters of a name were met since its command
+    bool nameTooLong_ = false;     // the name passed kLongestName: written through as it comes
     std::uint64_t caseArgument_ = 0;
     std::vector<std::uint16_t> collected_;   // the name being collected
+    std::string key_;                         // the key of the name being written
+    // The short names already given, found without a walk of the trees: the trees keep
+    // the order of the listing, these the speed of a body that uses its names often.
+    std::unordered_map<std::string, std::string> givenVariables_, givenLabels_;
 };
 
 // The pass over a whole body held in memory.

@@ -1,8 +1,10 @@
 #include "crusher/sporrald.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -23,6 +25,9 @@ namespace {
 constexpr const char* kVersionLine = "Sporrald Version 1.1";
 constexpr const char* kYears = "2026";
 constexpr const char* kDefaultExtension = "WPM";
+// The body is read and crushed in chunks of this size: large enough that reads and
+// writes cost little beside the pass, small enough to keep the run in a few megabytes.
+constexpr std::size_t kCrushChunkBytes = 256 * 1024;
 
 constexpr const char* kUsage[] = {
     "Usage:",
@@ -66,10 +71,15 @@ void ListSet(const char* title, const NameSet& set, std::string& listing) {
     });
 }
 
+// Words go out in one block, their bytes low byte first.
 void Append(OutputBuffer& buffer, const std::vector<std::uint16_t>& words) {
-    for (std::uint16_t w : words) {
-        buffer.AppendByte(static_cast<std::uint8_t>(w & 0xFF));
-        buffer.AppendByte(static_cast<std::uint8_t>(w >> 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        buffer.AppendBytes(words.data(), words.size() * 2);
+    } else {
+        for (std::uint16_t w : words) {
+            const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+            buffer.AppendBytes(bytes, 2);
+        }
     }
     buffer.FlushIfFull();
 }
@@ -92,13 +102,14 @@ void CopyHeader(BinaryFile& in, std::uint64_t bodyStart, OutputBuffer& buffer) {
 // Crushes the body chunk by chunk, so that a body of any size is crushed whole.
 void CrushBody(BinaryFile& in, std::uint32_t bodyStart, const CrushOptions& options, const KeptNames& kept,
                Substitutions& substitutions, OutputBuffer& buffer) {
-    MacroBodyReader reader(in, bodyStart);
+    MacroBodyReader reader(in, bodyStart, kCrushChunkBytes);
     CrushPass pass(options, kept, substitutions);
     std::vector<std::uint16_t> out;
+    out.reserve(kCrushChunkBytes / 2);
     for (;;) {
         const std::vector<std::uint16_t>& chunk = reader.NextChunk();
         if (chunk.empty()) break;
-        for (std::uint16_t w : chunk) pass.Feed(w, out);
+        pass.Feed(std::span<const std::uint16_t>(chunk), out);
         Append(buffer, out);
         out.clear();
     }
@@ -176,17 +187,18 @@ int Run(const Args& args) {
     StdOut() << "IOResult " << reason << "\n";
     if (!created) FatalError("Unable to create " + outFile, reason);
 
-    std::size_t got = 0;
-    const WpPrefix prefix = ReadPrefix(*in, got);
-    switch (TestMacroPrefix(prefix, got)) {
+    WpPrefix prefix;
+    switch (TestMacro(*in, prefix)) {
         case MacroTest::NotMacro: FatalError(inFile + " is not a macro");
+        case MacroTest::Damaged: FatalError(DamagedMacroMessage(inFile, prefix, in->Size()));
         // Its body is cipher text: crushing it would garble it for good.
         case MacroTest::Encrypted: FatalError(PasswordProtectedMessage(inFile));
         case MacroTest::Macro: break;
     }
 
-    // A body offset inside the prefix never lets the prefix be crushed as words.
-    const std::uint32_t bodyStart = std::max<std::uint32_t>(prefix.bodyOffset, kWpPrefixSize);
+    // A readable macro's body begins after its index block, so the prefix, the index
+    // block and the description are copied as they are and the copy reads alike.
+    const std::uint32_t bodyStart = prefix.bodyOffset;
     Substitutions substitutions;
     OutputBuffer buffer(out);
     try {

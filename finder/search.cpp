@@ -133,6 +133,8 @@ FileHits SearchBytes(const SearchPatterns& patterns, const std::uint8_t* data, s
     if (!IsWpFile(prefix) || IsEncrypted(prefix)) return hits;
     std::size_t descEnd = size, bodyStart = 0;
     if (prefix.fileType == kFileTypeMacro) {
+        // A damaged macro is passed over, as every tool refuses it.
+        if (TestMacro(prefix, size, size) == MacroTest::Damaged) return hits;
         // Everything before the body counts as description: the prefix, the index block
         // and the description packet. A body that starts beyond the bytes read is empty.
         descEnd = std::min<std::size_t>(prefix.bodyOffset, size);

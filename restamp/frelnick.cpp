@@ -70,6 +70,11 @@ std::array<std::uint8_t, kWpPrefixSize> Restamped(WpPrefix prefix, const TargetS
     return prefix.ToBytes();
 }
 
+// The macro went while this run waited for another run to finish with it.
+std::string LostRaceMessage(const std::string& inFile) {
+    return inFile + " was renamed or removed by another program while Frelnick waited for it";
+}
+
 }  // namespace
 
 std::optional<TargetStamp> LookUpTarget(const std::string& target) {
@@ -111,12 +116,24 @@ int Run(const Args& args) {
     if (renaming && FindExisting(onDisk ? ReplaceExtension(*onDisk, stamp->extension) : newName))
         FatalError(newName + " already exists -- cannot create it");
 
-    auto file = OpenForUpdate(onDisk ? *onDisk : args[0]);
-    if (!file) FatalError("Unable to find or open " + inFile, errno);
+    // The macro stays locked from here to the end of the run: a second run on it waits,
+    // and then finds it as this run left it (or gone under a new name).
+    UpdateRefusal refusal = UpdateRefusal::None;
+    const std::string macroPath = onDisk ? *onDisk : NativeSeparators(args[0]);
+    auto file = OpenForUpdate(macroPath, &refusal);
+    if (!file) {
+        if (refusal == UpdateRefusal::InUse) FatalError(InUseMessage(inFile));
+        if (refusal == UpdateRefusal::Vanished) FatalError(LostRaceMessage(inFile));
+        FatalError("Unable to find or open " + inFile, errno);
+    }
 
-    std::size_t got = 0;
-    WpPrefix prefix = ReadPrefix(*file, got);
-    if (!IsMacroFile(prefix, got)) FatalError(inFile + " is not a WPCorp macro");
+    WpPrefix prefix;
+    switch (TestMacro(*file, prefix)) {
+        case MacroTest::NotMacro: FatalError(inFile + " is not a WPCorp macro");
+        case MacroTest::Damaged: FatalError(DamagedMacroMessage(inFile, prefix, file->Size()));
+        case MacroTest::Encrypted:   // its prefix alone changes: the cipher text stays as it is
+        case MacroTest::Macro: break;
+    }
     const auto bytes = Restamped(prefix, *stamp);
 
     if (!renaming) {
@@ -133,7 +150,13 @@ int Run(const Args& args) {
     // only when it is whole and on disk, without replacing anything; then the old name
     // goes. Until the copy has its name the macro is untouched under its old name.
     // The base name keeps its letter case on disk; only the extension is new.
-    const std::string target = ReplaceExtension(*onDisk, stamp->extension);
+    const std::string target = ReplaceExtension(macroPath, stamp->extension);
+    // The new name is looked for, in any letter case, and taken under a lock on the
+    // directory: of two runs that would give two macros one new name (V.WPM and v.wpm
+    // both restamped as DR10), the second finds the first one's file.
+    DirectoryLock directoryLock(DirectoryPart(target));
+    if (directoryLock.TimedOut()) FatalError(InUseMessage(newName));
+    if (FindExisting(target)) FatalError(newName + " already exists -- cannot create it");
     SafeOutput copy;
     if (!copy.Create(target)) FatalError("Unable to create " + newName, errno);
     struct stat original;
@@ -141,15 +164,17 @@ int Run(const Args& args) {
     copy.KeepAttributesOf(original);
     copy.Write(bytes.data(), bytes.size());
     CopyRest(*file, copy);
-    file->Close();
     if (!copy.CommitWithoutReplacing()) FatalError(newName + " already exists -- cannot create it");
-    if (::unlink(onDisk->c_str()) != 0) {
+    if (::unlink(macroPath.c_str()) != 0) {
         // The old name cannot go (a directory where only a file's owner may remove it):
         // the copy is taken back, so the macro stays as it was.
         int saved = errno;
         ::unlink(target.c_str());
         RuntimeError(saved);
     }
+    // Only now that the old name is gone may a run waiting for the macro go on: it
+    // finds that its macro went.
+    file->Close();
     return 0;
 }
 

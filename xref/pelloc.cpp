@@ -109,11 +109,11 @@ int Run(const Args& args) {
 
     std::optional<BinaryFile> input = OpenForRead(settings.inputPath);
     if (!input) FatalError("Cannot find or open " + settings.inputName, errno);
-    std::size_t prefixBytes = 0;
-    WpPrefix prefix = ReadPrefix(*input, prefixBytes);
+    WpPrefix prefix;
     const std::string inputFile = "Input file (" + settings.inputName + ")";
-    switch (TestMacroPrefix(prefix, prefixBytes)) {
+    switch (TestMacro(*input, prefix)) {
         case MacroTest::NotMacro: FatalError(inputFile + " is not a macro");
+        case MacroTest::Damaged: FatalError("Error reading " + settings.inputName);
         // Its body is cipher text, which would be listed as words.
         case MacroTest::Encrypted: FatalError(PasswordProtectedMessage(inputFile));
         case MacroTest::Macro: break;

@@ -274,9 +274,6 @@ TEST(SporraldCli, TheBodyAsTheFileHoldsIt) {
         {"an odd last byte", MacroBuilder().Text("ab").Trailing("c").String(), MacroBuilder().Text("ab").String()},
         {"a body offset beyond the file", MacroBuilder().Text("a\tb").BodyOffset(5000).String(),
          MacroBuilder().Text("a\tb").BodyOffset(5000).String()},
-        // The words from byte 16 on are crushed: the index block and description hold no layout.
-        {"a body offset inside the prefix", MacroBuilder().Description("Dem").Text("a\tb").BodyOffset(4).String(),
-         MacroBuilder().Description("Dem").Text("ab").BodyOffset(4).String()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -2,13 +2,19 @@
 // form of them. No layout word or comment command is left; the keys, commands,
 // parameterised words, zero words and tildes outside comments come out all of them and
 // in their order; with nothing crushed the body comes out as it went in, less layout and
-// comments; and crushing the crushed body again changes nothing.
+// comments; crushing the crushed body again changes nothing; the pass fed word by word
+// writes what it writes fed in runs. The same bytes as a whole file go through
+// Sporrald itself: it takes exactly the macros every tool takes, and what it writes
+// every tool takes too.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "common/binary_file.h"
+#include "common/macro_file.h"
 #include "common/macro_word.h"
 #include "common/tool_frame.h"
+#include "fuzz/fuzz_input.h"
 #include "crusher/crush_pass.h"
 #include "crusher/keep_file.h"
 #include "crusher/sporrald.h"
@@ -50,6 +56,33 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+MacroTest TestOf(const std::string& path) {
+    auto file = OpenForRead(path);
+    if (!file) return MacroTest::NotMacro;
+    WpPrefix prefix;
+    return TestMacro(*file, prefix);
+}
+
+// Sporrald on the bytes as a file of their own, with the switches the options give.
+void CrushFile(const std::uint8_t* data, std::size_t size, const crusher::CrushOptions& options) {
+    static fuzz::FuzzDir dir;
+    dir.Clear();
+    const std::string in = dir.Write("A.WPM", data, size);
+    const std::string out = dir / "B.WPM";
+    quillkit::Args args = {in, out};
+    if (!options.crushVariables || !options.crushLabels)
+        args.push_back(!options.crushVariables && !options.crushLabels ? "-NVL" : options.crushVariables ? "-NL" : "-NV");
+    const MacroTest test = TestOf(in);
+    StreamCapture quiet;
+    try {
+        crusher::Run(args);
+    } catch (const FatalStop& stop) {
+        Require(test != MacroTest::Macro || stop.message == crusher::kNamesUsedUpMessage);
+        return;
+    }
+    Require(test == MacroTest::Macro && TestOf(out) == MacroTest::Macro);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,7 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         crusher::Substitutions again;
         Require(crusher::CrushWords(out, options, keep, again) == out);
+
+        crusher::Substitutions byWord;
+        crusher::CrushPass pass(options, keep, byWord);
+        Words fed;
+        for (std::uint16_t w : body) pass.Feed(w, fed);
+        pass.Finish(fed);
+        Require(fed == out);
     } catch (const FatalStop&) {
     }
+    CrushFile(data + 1, size - 1, options);
     return 0;
 }

@@ -1,10 +1,12 @@
 // Quellim's macro reader and its replacement pass under libFuzzer. The first byte picks
 // the digits to give values and the second their length; the rest is the macro file.
-// Nothing before the body may change, and with no value given nothing changes at all.
+// Nothing before the body may change, with no value given nothing changes at all, and
+// the macro written is one every tool takes (as the one read was).
 #include <cstdlib>
 #include <string>
 
 #include "assign/quellim.h"
+#include "common/macro_file.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (none && after != before) std::abort();
     std::size_t kept = std::min<std::size_t>(before.size(), std::max<std::size_t>(16, before[4] | before[5] << 8 | before[6] << 16 | static_cast<std::size_t>(before[7]) << 24));
     if (after.size() < kept || !std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept), after.begin())) std::abort();
+    if (TestMacro(WpPrefix::FromBytes(after.data()), after.size(), after.size()) != MacroTest::Macro) std::abort();
     return 0;
 }

@@ -142,6 +142,38 @@ TEST(CrushPass, LongNamesAreWholeWhenWrittenBack) {
     Check({"an open name of 300 characters", body.c_str(), open.c_str(), "QQQQQQQ=AA"});
 }
 
+TEST(CrushPass, ARunLongerThanAnyNameIsWrittenThroughUnchanged) {
+    // The longest name is crushed; one character more and it is no name: what was held
+    // and what follows go out as they came, and the tilde ends it as usual.
+    const std::string longest(kLongestName, 'q');
+    const std::string longer(kLongestName + 1, 'q');
+    std::string body = "{ASSIGN}" + longest + "~1~{LABEL}" + longer + "~{ASSIGN}x~2~";
+    std::string crushed = "{ASSIGN}AA~1~{LABEL}" + longer + "~{ASSIGN}AB~2~";
+    Check({"at and beyond the longest name", body.c_str(), crushed.c_str(), "QQQQQQQ=AA X=AB"});
+    // Layout inside the long run is still dropped; a name left open at the end is
+    // written whole.
+    std::string open = "{ASSIGN}" + longer + "\n" + longer;
+    std::string written = "{ASSIGN}" + longer + longer;
+    Check({"an open run far beyond it", open.c_str(), written.c_str(), ""});
+}
+
+TEST(CrushPass, WordByWordAndInRunsTheSame) {
+    // The pass fed one word at a time and fed whole runs must write the same words.
+    const char* body = "{;}note~{ASSIGN}ab\tc~{VAR 1}{Home}text {\\1,38}~{CASE}{VARIABLE}k~~1~one~~"
+                       "{LABEL}one~{GO}two~{ASSIGN}{VARIABLE}x~1~{\\0,0}tail";
+    const std::vector<std::uint16_t> words = quillkit::testing::NotationWords(body);
+    const KeptNames none;
+    for (CrushOptions options : {CrushOptions{true, true}, CrushOptions{false, true}, CrushOptions{true, false}}) {
+        Substitutions one, runs;
+        std::vector<std::uint16_t> byWord;
+        CrushPass pass(options, none, one);
+        for (std::uint16_t w : words) pass.Feed(w, byWord);
+        pass.Finish(byWord);
+        EXPECT_EQ(CrushWords(words, options, none, runs), byWord) << WordsNotation(byWord);
+        EXPECT_EQ(NamesOf(one), NamesOf(runs));
+    }
+}
+
 TEST(CrushPass, KeptNamesStayCutToTheirLength) {
     KeptNames kept = ReadKeepText("VARIABLES\ntotalsum1\n5\nLABELS\nloop\n", "KEEP.TXT");
     const PassCase kCases[] = {

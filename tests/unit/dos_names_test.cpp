@@ -39,6 +39,19 @@ TEST(DosNames, ExtensionsFollowTheLastPeriodWithoutASeparatorAfterIt) {
     EXPECT_FALSE(HasExtension("my.dir/mac"));
 }
 
+TEST(DosNames, DeviceNamesAreUsedAsGiven) {
+    for (const char* name : {"/dev/null", "/dev/full", "/dev/fd/3", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(IsDeviceName(name));
+        EXPECT_EQ(AddDefaultExtension(name, "WPM"), name);
+        EXPECT_EQ(UpperFileName(name), name);
+    }
+    // Not looked for in another case: /dev/FULL is no name for /dev/full.
+    EXPECT_EQ(ResolveName("/dev/FULL"), "/dev/FULL");
+    EXPECT_FALSE(IsDeviceName("dev/null"));
+    EXPECT_EQ(AddDefaultExtension("/devices/x", "WPM"), "/devices/x.WPM");
+}
+
 TEST(DosNames, UpperCasingFoldsAsciiLettersOnly) {
     EXPECT_EQ(UpperFileName("a\xc3\xa9z.wpm"), "A\xc3\xa9Z.WPM");
     // Only the last component: the directories stay as typed, with either separator.

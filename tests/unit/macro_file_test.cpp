@@ -186,6 +186,40 @@ TEST(MacroFileTest, ClassifiesInputsByTheirPrefix) {
     EXPECT_EQ(ClassifyInput(later, "IN").kind, InputKind::Macro);
 }
 
+TEST(MacroFileTest, WhatEveryToolReadsAsAMacro) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        MacroTest test;
+        const char* damage;
+    } kCases[] = {
+        {"a macro the suite writes", MacroBuilder().String(), MacroTest::Macro, ""},
+        {"an empty description at 56", MacroBuilder().Description("").BodyOffset(56).String(), MacroTest::Macro, ""},
+        {"a body beyond the end of the file", MacroBuilder().BodyOffset(5000).String(), MacroTest::Macro, ""},
+        {"a description past the end of the file", MacroBuilder().DescriptionPacket(20, 9000).String(),
+         MacroTest::Macro, ""},
+        {"no macro", MacroBuilder().FileType(10).String(), MacroTest::NotMacro, ""},
+        {"a prefix cut short", MacroBuilder().String().substr(0, 12), MacroTest::NotMacro, ""},
+        {"password-protected", MacroBuilder().EncryptionKey(7).String(), MacroTest::Encrypted, ""},
+        {"an index block cut short", MacroBuilder().String().substr(0, 40), MacroTest::Damaged,
+         "its index block is cut short"},
+        {"a body inside the index block", MacroBuilder().BodyOffset(40).String(), MacroTest::Damaged,
+         "its body begins inside its index block"},
+        {"a body inside the prefix", MacroBuilder().BodyOffset(4).String(), MacroTest::Damaged,
+         "its body begins inside its index block"},
+    };
+    TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto file = OpenBytes(dir, c.bytes);
+        WpPrefix prefix;
+        EXPECT_EQ(TestMacro(file, prefix), c.test);
+        if (c.test != MacroTest::NotMacro) {
+            EXPECT_EQ(MacroDamage(prefix, c.bytes.size()), c.damage);
+        }
+    }
+}
+
 TEST(MacroFileTest, TableMatchAllowsOnlyAHigherMinorVersion) {
     WpPrefix macro;
     macro.productType = 1;
