@@ -4,7 +4,7 @@
 // Where the file system allows it (Linux), the temporary has no name until it is
 // whole, so even a run killed outright leaves nothing beside the target; elsewhere it
 // is a hidden named file that an error or an ending signal removes. The file is flushed
-// to disk before it takes the target's place, and the directory after.
+// to disk before it takes the target's place (the directory is not flushed after).
 #pragma once
 
 #include <sys/stat.h>
