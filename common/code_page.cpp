@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <clocale>
@@ -280,13 +281,25 @@ std::string FirstCharacterWithoutCp437(std::string_view text) {
     return fault ? fault->bytes : std::string();
 }
 
+namespace {
+bool gLocaleWanted = false;
+}  // namespace
+
+void TakeLocaleWhenNeeded(bool wanted) { gLocaleWanted = wanted; }
+
 bool LocaleIsUtf8() {
+    if (gLocaleWanted) {
+        gLocaleWanted = false;
+        std::setlocale(LC_CTYPE, "");
+    }
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 std::optional<std::string> CommandLineToCp437(std::string_view text) {
-    if (!LocaleIsUtf8()) return std::string(text);
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x80; }) ||
+        !LocaleIsUtf8())
+        return std::string(text);
     return Utf8ToCp437(text);
 }
 

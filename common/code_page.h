@@ -53,9 +53,14 @@ std::string FirstCharacterWithoutCp437(std::string_view text);
 
 // Text typed on a command line for a macro: converted from UTF-8 when the locale's
 // character set is UTF-8, else taken as code page 437 bytes. Nothing when a character
-// has no code page 437 form.
+// has no code page 437 form. Plain ASCII is itself either way.
 std::optional<std::string> CommandLineToCp437(std::string_view text);
 bool LocaleIsUtf8();
+// For the tool frame, from the start of a run (true) to its end (false): the character
+// set of the user's locale is taken from the environment (setlocale) when LocaleIsUtf8
+// is first asked, so a run that never asks reads no locale files. Otherwise the process
+// keeps the locale it has.
+void TakeLocaleWhenNeeded(bool wanted);
 
 // Upper-casing of macro text and names inside macros: a..z and code page 437's own
 // letter pairs from 128 up.

@@ -118,16 +118,6 @@ void GiveOwner(int fd, const struct stat& original) {
     }
 }
 
-// Flushes a directory's entries to disk, so that a new name survives a crash. Some file
-// systems cannot flush a directory; the file itself has been flushed by then.
-void FlushDirectory(const std::string& dir) {
-    if (DeferredSync()) return;
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Gives the unnamed file open on fd the name path, through its link in /proc; false
 // (errno set) when that fails, EEXIST when the name is taken.
 bool LinkUnnamed(int fd, const std::string& path) {
@@ -357,7 +347,9 @@ bool SafeOutput::CommitWithoutReplacing() {
 
 bool SafeOutput::PutInPlace(bool replace) {
     // The data reaches the disk before the file takes the target's place, so that after
-    // a crash the target is either the earlier file or the whole new one.
+    // a crash the target is either the earlier file or the whole new one. The directory
+    // is not flushed: a power cut may lose the new name, and the earlier file is then
+    // still there.
     if (!DeferredSync() && ::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
     if (temporary_.empty()) {
         // The unnamed file: linked under the target's name when nothing may be
@@ -366,7 +358,6 @@ bool SafeOutput::PutInPlace(bool replace) {
         // is ever seen, even for an instant.
         if (replace && LinkUnnamed(file_.Descriptor(), target_)) {
             file_.Close();
-            FlushDirectory(DirectoryPart(target_));
             return true;
         }
         if (!replace) {
@@ -375,7 +366,6 @@ bool SafeOutput::PutInPlace(bool replace) {
                 RuntimeErrorFromErrno();
             }
             file_.Close();
-            FlushDirectory(DirectoryPart(target_));
             return true;
         }
         for (unsigned attempt = 0;; ++attempt) {
@@ -401,7 +391,6 @@ bool SafeOutput::PutInPlace(bool replace) {
     }
     temporary_.clear();
     ReleasePending(pendingSlot_);
-    FlushDirectory(DirectoryPart(target_));
     return true;
 }
 

@@ -8,7 +8,7 @@
 // renaming it over the target, a complete copy beside the intact target. Each is named
 // "." + target name + "." + the writer's process id + "-" + a suffix, and the next
 // output to that target removes those whose process no longer exists. The file is flushed
-// to disk before it takes the target's place, and the directory after.
+// to disk before it takes the target's place (the directory is not flushed after).
 #pragma once
 
 #include <sys/stat.h>

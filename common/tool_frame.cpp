@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
+
+#include "common/code_page.h"
 
 namespace quillkit {
 
@@ -99,10 +100,12 @@ std::string StreamCapture::Console() const { return impl_->console.str(); }
 std::string StreamCapture::StdOut() const { return impl_->out.str(); }
 
 void ShowBanner(std::ostream& out, const std::string& versionLine, const std::string& years) {
-    out << versionLine << "\n";
-    out << std::string(9, ' ') << "Copyright (C) " << years << " " << kNoticeOwner << "\n";
-    for (const char* line : kMakerLines) out << std::string(26, ' ') << line << "\n";
-    out << "\n";
+    // Put together first: the console is unbuffered, and the banner goes out in one write.
+    std::string banner = versionLine + "\n";
+    banner += std::string(9, ' ') + "Copyright (C) " + years + " " + kNoticeOwner + "\n";
+    for (const char* line : kMakerLines) banner += std::string(26, ' ') + line + "\n";
+    banner += "\n";
+    out.write(banner.data(), static_cast<std::streamsize>(banner.size()));
     out.flush();
 }
 
@@ -115,7 +118,7 @@ void SetInvokedName(const std::string& name) { gInvokedName = name; }
 
 int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& run) {
     HoldClosedStandardDescriptors();
-    std::setlocale(LC_CTYPE, "");
+    TakeLocaleWhenNeeded(true);
     if (argc > 0 && argv[0] != nullptr) gInvokedName = argv[0];
     Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -126,8 +129,8 @@ int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& r
         if (!StdOut()) RuntimeErrorFromErrno();
     } catch (const FatalStop& stop) {
         StdOut().flush();
-        Console() << stop.message << "\n";
-        if (stop.reason != 0) Console() << ReasonLine(stop.reason) << "\n";
+        // One write for the message and its reason, as for the banner.
+        Console() << stop.message + "\n" + (stop.reason != 0 ? ReasonLine(stop.reason) + "\n" : std::string());
         status = 1;
     } catch (const RuntimeStop& stop) {
         StdOut().flush();
@@ -139,6 +142,7 @@ int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& r
         status = ENOMEM;
     }
     Console().flush();
+    TakeLocaleWhenNeeded(false);
     return status;
 }
 

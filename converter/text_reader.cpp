@@ -168,7 +168,8 @@ void TextReader::DecodeUtf8(std::string_view& line) {
     decoded_.clear();
     if (std::optional<quillkit::Utf8Fault> fault = quillkit::DecodeUtf8ToCp437(line, decoded_))
         FatalError("Line " + std::to_string(lineNumber_) + ", " + quillkit::DescribeUtf8Fault(*fault));
-    if (decoded_.size() > kMaxLineLength) FatalError(kLineTooLongMessage);
+    // The line is measured in characters, as a code page 437 line is, and named alike.
+    if (decoded_.size() > kMaxLineLength) FatalError(quillkit::AtLine(kLineTooLongMessage, lineNumber_));
     line = decoded_;
 }
 

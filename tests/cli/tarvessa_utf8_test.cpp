@@ -80,9 +80,10 @@ TEST(TarvessaUtf8, RefusalsNameTheLineAndTheCharacter) {
         {"Description    caf\xE9\n", {"/u"}, "Line 1, character 19: the byte 0xE9 is not UTF-8"},
         {"a\xE2\x80\x94", {"/cu.cfg", "/m" + ShippedMrs()}, "Line 1, character 2: \xE2\x80\x94 (U+2014) has no code page 437 form"},
         {"x", {"/ux"}, "Error in command line or CFG file: /ux"},
-        // A line is measured in characters: 253 accented letters fit, 254 do not.
-        {[] { std::string s; for (int i = 0; i < 254; ++i) s += "\xC3\xA9"; return s + "\n"; }(), {"/u"},
-         "Input line too long or doesn't end with CRLF"},
+        // A line is measured in characters: 253 accented letters fit, 254 do not, and the
+        // refusal names the line as it does for a code page 437 text.
+        {[] { std::string s = "ok\n"; for (int i = 0; i < 254; ++i) s += "\xC3\xA9"; return s + "\n"; }(), {"/u"},
+         "Input line too long or doesn't end with CRLF\n  at line 2"},
     };
     for (const RefusalCase& c : kCases) {
         SCOPED_TRACE(c.message);

@@ -1,5 +1,6 @@
 // Glimmar's file search under libFuzzer: any file bytes, searched with a few fixed
-// patterns. The oracle is a plain scan of the ranges the prefix gives.
+// patterns. The oracle is a plain scan of the ranges the prefix gives; a macro or
+// document saved with a password (a non-zero key) holds cipher text and is passed over.
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finder::FileHits expected;
     if (n >= kWpPrefixSize) {
         WpPrefix prefix = WpPrefix::FromBytes(file);
-        if (IsWpFile(prefix) && (prefix.fileType == 1 || prefix.fileType == 3)) {
+        if (IsWpFile(prefix) && prefix.encryptionKey == 0 && (prefix.fileType == 1 || prefix.fileType == 3)) {
             std::size_t split = prefix.fileType == 1 ? std::min<std::size_t>(prefix.bodyOffset, n) : 0;
             std::size_t descEnd = prefix.fileType == 1 ? split : n;
             expected.searched = true;

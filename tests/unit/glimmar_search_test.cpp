@@ -177,6 +177,11 @@ TEST(GlimmarSearchBytes, DescriptionAndBodyRanges) {
         {"short", abc, inBody.substr(0, 15), {false, false, false}},
         {"no magic", abc, "XWPC" + inBody.substr(4), {false, false, false}},
         {"type 10", abc, MacroBuilder().FileType(10).Words({'a', 'b', 'c'}).String(), {false, false, false}},
+        // Saved with a password: cipher text after the prefix, whatever it seems to hold.
+        {"keyed macro", abc, MacroBuilder().EncryptionKey(0x0040).Description("abc").Words({'a', 'b', 'c'}).String(),
+         {false, false, false}},
+        {"keyed document", wpc, MacroBuilder().FileType(3).EncryptionKey(0x2B11).Words({'W', 'P', 'C'}).String(),
+         {false, false, false}},
         // A body beyond the bytes read is empty; all that was read is description.
         {"body beyond", abc, MacroBuilder().Description("abc").BodyOffset(0xFFFFFFF0).String(), {true, true, false}},
     };
