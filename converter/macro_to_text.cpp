@@ -342,7 +342,7 @@ std::string_view ReaderLine(const std::string& text, bool hasLineEnd) {
 }  // namespace
 
 std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, LineEnd end, EncoderState& state,
-                                                     bool& failed) const {
+                                                     bool& failed, std::size_t* unrecognisedBrace) const {
     bool hasLineEnd = end != LineEnd::EndOfBody;
     std::string prepared;
     PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ', prepared);
@@ -356,6 +356,14 @@ std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, Li
         failed = true;
     }
     state = trial.State();
+    if (unrecognisedBrace) {
+        // Which "{" of the line opens it: the layout rules move spaces, not braces.
+        const std::size_t at = trial.FirstUnrecognised();
+        *unrecognisedBrace = at == std::string::npos
+                                 ? kNotStuck
+                                 : static_cast<std::size_t>(std::count(prepared.begin(), prepared.begin() +
+                                                                           static_cast<std::ptrdiff_t>(at), '{'));
+    }
     return words;
 }
 
@@ -402,7 +410,8 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::string text = LineText(pieces, end);
         EncoderState state = reference_.State();
         bool failed = false;
-        std::vector<std::uint16_t> words = ReadBack(text, end, state, failed);
+        std::size_t unrecognisedBrace = kNotStuck;
+        std::vector<std::uint16_t> words = ReadBack(text, end, state, failed, &unrecognisedBrace);
 
         std::vector<std::uint16_t> expected;
         std::vector<std::size_t> owner;
@@ -417,6 +426,21 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::size_t first = 0;
         while (first < common && words[first] == expected[first]) ++first;
         if (first == common && words.size() == expected.size() && !failed) {
+            // The words come back, but a run of characters reads as a brace token that
+            // is no name, which the reader warns about: the piece holding its "{" takes
+            // the numeric form (a word without one keeps its warning).
+            bool fixed = false;
+            if (unrecognisedBrace != kNotStuck) {
+                std::size_t braces = 0;
+                for (Piece& p : pieces) {
+                    braces += static_cast<std::size_t>(std::count(p.text.begin(), p.text.end(), '{'));
+                    if (braces > unrecognisedBrace) {
+                        fixed = MakeNumeric(p);
+                        break;
+                    }
+                }
+            }
+            if (fixed) continue;
             stateAfter = state;
             return true;
         }

@@ -109,8 +109,10 @@ private:
     bool FixHeaderRules(std::vector<Piece>& pieces, LineEnd end);
     std::string LineText(const std::vector<Piece>& pieces, LineEnd end) const;
     // Reads the line back as the text reader would; the words it gives.
+    // unrecognisedBrace, when given, tells which "{" of the line (counted from 0) opens
+    // the first brace token that is no name, or kNotStuck.
     std::vector<std::uint16_t> ReadBack(const std::string& text, LineEnd end, quillkit::EncoderState& state,
-                                        bool& failed) const;
+                                        bool& failed, std::size_t* unrecognisedBrace = nullptr) const;
     void Emit(const std::vector<Piece>& pieces, LineEnd end);
     void WarnUnreadable(std::uint16_t word, std::string_view text);
 

@@ -133,6 +133,33 @@ TEST(TarvessaRoundTrip, TabsAndReturnsAtLineEndsComeBackExactly) {
     }
 }
 
+// Typed characters that the reader would take for a brace token that is no name read
+// back silently: the text the converter writes never earns a warning of its own.
+TEST(TarvessaRoundTrip, BraceShapedTextReadsBackWithoutAWarning) {
+    const std::string kTexts[] = {
+        "{}", "{|}", "a{x}b", "{" + std::string(16, 'q') + "}", "{" + std::string(17, 'q') + "}",
+        "{Home x}", "{VAR x}", "{ALT xy}", "{123}", "{{Home}}", "{a{b}c}", "{{}}", "{(*}", "{x}{y}",
+    };
+    TempDir dir;
+    for (const std::string& text : kTexts) {
+        Words body;
+        for (char c : text) body.push_back(static_cast<unsigned char>(c));
+        // In the middle of a line, and on the first body line alone.
+        Words inLine = {'a', 0x000A, 'b'};
+        inLine.insert(inLine.end(), body.begin(), body.end());
+        inLine.insert(inLine.end(), {'c', 0x000A, 0});
+        for (const Words& words : {inLine, Terminated(body)}) {
+            for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"/s"}, {"/n"}}) {
+                SCOPED_TRACE(text + (switches.empty() ? "" : " " + switches.front()));
+                std::string warnings;
+                std::string back = ThroughText(dir, AsString(MacroBuilder().Words(words).Bytes()), switches, &warnings);
+                EXPECT_EQ(BodyWords(back), words) << dir.Read("M.TXT");
+                EXPECT_EQ(warnings, "") << dir.Read("M.TXT");
+            }
+        }
+    }
+}
+
 // A description with WordPerfect characters in their 4-byte form (one of them the PC
 // character 0xC0, the form's own mark) comes back as it was from the text and from the
 // document.
