@@ -56,7 +56,7 @@ MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, con
     reference_.SetWarningsEnabled(false);
     line_.reserve(2 * kBreakAt);
     capacity_ = kBlockBytes + 2 * kLineRoom;
-    block_ = std::make_unique<char[]>(capacity_);
+    block_ = std::make_unique_for_overwrite<char[]>(capacity_);
     // Under a space character that is a control character or a brace, tabs and typed
     // spaces turn into other layout or tokens: every line is read back.
     const std::uint8_t space = settings_.spaceChar;
@@ -67,7 +67,7 @@ void MacroTextWriter::EnsureRoom(std::size_t count) {
     if (held_ + count <= capacity_) return;
     // Only a line of very long names gets here: the block grows to hold it.
     std::size_t capacity = std::max(2 * capacity_, held_ + count);
-    auto block = std::make_unique<char[]>(capacity);
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(block.get(), block_.get(), held_);
     block_ = std::move(block);
     capacity_ = capacity;
@@ -565,7 +565,13 @@ void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string
     std::string description = ReadDescription(macro);
     MacroTextWriter writer(out, names, settings);
     writer.WriteHeader(NameForFileLine(inputName), description);
-    MacroBodyReader body(macro, prefix.bodyOffset, MacroTextWriter::kBlockBytes);
+    // Blocks of 1 MB, or the whole body of a smaller macro in one (a pipe, whose size
+    // is not known, in blocks of 1 MB).
+    const std::uint64_t size = macro.Size();
+    const std::uint64_t bodyBytes = size > prefix.bodyOffset ? size - prefix.bodyOffset : 0;
+    std::size_t chunk = MacroTextWriter::kBlockBytes;
+    if (bodyBytes > 0 && bodyBytes < chunk) chunk = static_cast<std::size_t>(bodyBytes + 2) & ~std::size_t{1};
+    MacroBodyReader body(macro, prefix.bodyOffset, chunk);
     for (;;) {
         const std::vector<std::uint16_t>& chunk = body.NextChunk();
         if (chunk.empty()) break;
