@@ -1,0 +1,125 @@
+#include "quillkit/archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "common/file_walk.h"
+
+namespace quillkit_cli {
+
+namespace {
+
+using quillkit::FileMatch;
+
+std::string Join(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+class Collector {
+public:
+    Collector(const ArchiveOptions& options, const ArchiveTest& test, Archive& archive)
+        : options_(options), test_(test), archive_(archive) {}
+
+    void Source(const std::string& source) {
+        struct stat st;
+        if (stat(source.c_str(), &st) != 0) {
+            archive_.problems.push_back({source, std::strerror(errno)});
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Folder(source, "", source, st);
+        } else if (S_ISREG(st.st_mode)) {
+            ArchiveEntry entry;
+            entry.path = source;
+            std::size_t slash = source.find_last_of('/');
+            entry.relative = slash == std::string::npos ? source : source.substr(slash + 1);
+            entry.root = source;
+            entry.named = true;
+            entry.size = static_cast<std::uint64_t>(st.st_size);
+            entry.modified = static_cast<std::int64_t>(st.st_mtime);
+            archive_.entries.push_back(std::move(entry));
+        } else {
+            archive_.problems.push_back({source, "not a regular file or a folder"});
+        }
+    }
+
+private:
+    void Folder(const std::string& path, const std::string& relative, const std::string& root,
+                const struct stat& st) {
+        if (!seen_.insert({st.st_dev, st.st_ino}).second) {
+            archive_.problems.push_back({path, "a folder met again through a link (a loop): not entered"});
+            return;
+        }
+        std::uint8_t mask = quillkit::kAttrDirectory | quillkit::kAttrArchive | quillkit::kAttrReadOnly;
+        if (options_.hidden) mask |= quillkit::kAttrHidden;
+        std::vector<FileMatch> matches;
+        // The folder's own name is given as it is on disk, so the walker's case-blind
+        // lookup of its directory part finds exactly this folder.
+        std::uint8_t result = quillkit::WalkFiles(Join(path, "*"), mask,
+                                                  [&](const FileMatch& match, const std::string&) {
+                                                      matches.push_back(match);
+                                                  });
+        if (result != 0 && result != quillkit::kWalkNoMoreFiles) {
+            archive_.problems.push_back(
+                {path, result == quillkit::kWalkAccessDenied ? std::strerror(EACCES) : std::strerror(ENOENT)});
+            return;
+        }
+        for (const FileMatch& match : matches) {
+            std::string childPath = Join(path, match.name);
+            std::string childRelative = relative.empty() ? match.name : relative + "/" + match.name;
+            if (match.attributes & quillkit::kAttrDirectory) {
+                struct stat child;
+                if (stat(childPath.c_str(), &child) != 0) {
+                    archive_.problems.push_back({childPath, std::strerror(errno)});
+                    continue;
+                }
+                Folder(childPath, childRelative, root, child);
+                continue;
+            }
+            ArchiveEntry entry;
+            entry.path = std::move(childPath);
+            entry.relative = std::move(childRelative);
+            entry.root = root;
+            entry.size = match.size;
+            entry.modified = match.modified;
+            if (test_ && !test_(entry)) {
+                ++archive_.passedOver;
+                continue;
+            }
+            archive_.entries.push_back(std::move(entry));
+        }
+    }
+
+    const ArchiveOptions& options_;
+    const ArchiveTest& test_;
+    Archive& archive_;
+    std::set<std::pair<dev_t, ino_t>> seen_;
+};
+
+}  // namespace
+
+Archive CollectArchive(const std::vector<std::string>& sources, const ArchiveOptions& options,
+                       const ArchiveTest& test) {
+    Archive archive;
+    Collector collector(options, test, archive);
+    for (const std::string& source : sources) collector.Source(source);
+    return archive;
+}
+
+bool HasWordPerfectMagic(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    unsigned char magic[4];
+    ssize_t got = read(fd, magic, sizeof magic);
+    close(fd);
+    return got == 4 && magic[0] == 0xFF && magic[1] == 'W' && magic[2] == 'P' && magic[3] == 'C';
+}
+
+}  // namespace quillkit_cli

@@ -1,0 +1,101 @@
+// Work over many files on every core: jobs are taken in order by a fixed set of
+// threads, and their results handed back on the calling thread in the order of the
+// jobs, so output stays the same whatever the number of threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace quillkit_cli {
+
+// The number of threads a run uses when the user names none: one per core.
+inline unsigned DefaultJobs() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+// Runs work(i) for every i below count on up to jobs threads, and deliver(i, result) on
+// the calling thread for i = 0, 1, 2, ... as each result and those before it are ready.
+// At most a bounded window of results waits to be delivered, so memory stays small when
+// one job is slow. An exception in work is handed to deliver's caller: it is thrown
+// from RunJobs once the threads have stopped.
+template <typename Result>
+void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
+             const std::function<void(std::size_t, Result&)>& deliver) {
+    if (count == 0) return;
+    jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::min<std::size_t>(count, 1024))));
+    const std::size_t window = std::max<std::size_t>(64, std::size_t{jobs} * 8);
+    std::vector<std::optional<Result>> slots(window);
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    std::size_t next = 0;        // the next job to take
+    std::size_t delivered = 0;   // jobs below this have been delivered
+    bool stopping = false;
+    std::exception_ptr failure;
+
+    auto worker = [&]() {
+        for (;;) {
+            std::size_t index;
+            {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return stopping || next >= count || next < delivered + window; });
+                if (stopping || next >= count) return;
+                index = next++;
+            }
+            std::optional<Result> result;
+            try {
+                result.emplace(work(index));
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stopping = true;
+                ready.notify_all();
+                room.notify_all();
+                return;
+            }
+            std::lock_guard lock(mutex);
+            slots[index % window] = std::move(result);
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
+    try {
+        while (delivered < count) {
+            std::optional<Result> result;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return stopping || slots[delivered % window].has_value(); });
+                if (stopping) break;
+                result = std::move(slots[delivered % window]);
+                slots[delivered % window].reset();
+            }
+            deliver(delivered, *result);
+            std::lock_guard lock(mutex);
+            ++delivered;
+            room.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stopping = true;
+        room.notify_all();
+    }
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        room.notify_all();
+    }
+    for (auto& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace quillkit_cli

@@ -1,0 +1,22 @@
+// quillkit: the suite's command line for whole archives and scripts.
+#include <cstdio>
+#include <iostream>
+
+#include "quillkit/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"quillkit: WordPerfect 5 macros, whole archives at a time", "quillkit"};
+    app.set_version_flag("--version", std::string("quillkit ") + QUILLKIT_VERSION);
+    app.require_subcommand(1);
+    quillkit_cli::Runner runner;
+    // The subcommands, each from its own file.
+    (void)runner;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Usage errors end with status 2, as grep's do; --help and --version with 0.
+        int status = app.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+    return runner ? runner() : 0;
+}
