@@ -55,7 +55,8 @@ MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, con
     : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
     reference_.SetWarningsEnabled(false);
     line_.reserve(2 * kBreakAt);
-    capacity_ = kBlockBytes + 2 * kLineRoom;
+    // The block grows to its full size only on a body that fills it.
+    capacity_ = 16 * kLineRoom;
     block_ = std::make_unique_for_overwrite<char[]>(capacity_);
     // Under a space character that is a control character or a brace, tabs and typed
     // spaces turn into other layout or tokens: every line is read back.
@@ -65,8 +66,9 @@ MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, con
 
 void MacroTextWriter::EnsureRoom(std::size_t count) {
     if (held_ + count <= capacity_) return;
-    // Only a line of very long names gets here: the block grows to hold it.
-    std::size_t capacity = std::max(2 * capacity_, held_ + count);
+    // Doubled up to a full block and a line; beyond that only for a line of very long
+    // names.
+    std::size_t capacity = std::max(std::min(2 * capacity_, kBlockBytes + 2 * kLineRoom), held_ + count);
     auto block = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(block.get(), block_.get(), held_);
     block_ = std::move(block);
