@@ -238,7 +238,7 @@ bool MacroTextWriter::SpacesReadBack(std::size_t begin, std::size_t stop, bool l
         return isText(i) && (line_[i].flags & (WordTexts::kTab | WordTexts::kTypedSpace)) != 0;
     };
     auto isTab = [&](std::size_t i) { return (line_[i].flags & WordTexts::kTab) != 0; };
-    std::size_t comment = stop;
+    std::size_t comment = kNotStuck;   // none
     for (std::size_t i = begin; i < stop; ++i) {
         if (isText(i) && (line_[i].flags & WordTexts::kCommentToken)) {
             comment = i;

@@ -123,8 +123,17 @@ TEST(TarvessaRoundTrip, TabsAndReturnsAtLineEndsComeBackExactly) {
         {'a', 0x0009, 0, 0x000D, 0, 0x0009, 0, 0},
         {0x8010, 0x0009, 0x000D, 0x8010, 0x0009, 0},
     };
+    // A long line (after the first) broken just after a tab and just after a typed
+    // space: under /s their spaces stand inside the line, before the break.
+    std::vector<Words> bodies(std::begin(kBodies), std::end(kBodies));
+    for (std::uint16_t space : {0x0009, 0x0020}) {
+        Words longLine = {'x', 0x000A};
+        longLine.insert(longLine.end(), space == 0x0009 ? 196 : 199, 'a');
+        longLine.insert(longLine.end(), {space, 'b', 0x000A, 0});
+        bodies.push_back(longLine);
+    }
     TempDir dir;
-    for (const Words& body : kBodies) {
+    for (const Words& body : bodies) {
         std::string macro = AsString(MacroBuilder().Words(body).Bytes());
         for (const auto& switches : kSwitches) {
             SCOPED_TRACE(switches.empty() ? "no switch" : switches.front());
