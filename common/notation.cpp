@@ -122,12 +122,16 @@ NotationEncoder::NotationEncoder(const NameLookup& names, NotationSettings setti
 void NotationEncoder::Warn(std::string_view before, std::string_view token, std::string_view after) {
     if (!warningsEnabled_) return;
     std::ostream& out = warningStream_ ? *warningStream_ : StdOut();
-    out << before << token << after << '\n';
+    if (quoteInUtf8_)
+        out << Cp437ToUtf8(before) << Cp437ToUtf8(token) << Cp437ToUtf8(after) << '\n';
+    else
+        out << before << token << after << '\n';
     if (inputLine_ != 0) out << LineNote(inputLine_) << '\n';
 }
 
 std::string NotationEncoder::Placed(const std::string& message) const {
-    return inputLine_ == 0 ? message : AtLine(message, inputLine_);
+    const std::string quoted = quoteInUtf8_ ? Cp437ToUtf8(message) : message;
+    return inputLine_ == 0 ? quoted : AtLine(quoted, inputLine_);
 }
 
 void NotationEncoder::EncodeText(std::string_view text, std::vector<std::uint16_t>& words) {
@@ -295,6 +299,7 @@ void NotationEncoder::WriteRecognised(std::string_view token, std::uint16_t word
 }
 
 void NotationEncoder::WarnUnrecognised(std::string_view token) {
+    ++unrecognised_;
     Warn(UnrecognisedWarning(token), {}, {});
 }
 
@@ -337,10 +342,13 @@ void NotationEncoder::EncodeBrace(std::string_view token, std::vector<std::uint1
 
 void NotationEncoder::EncodeTokens(std::string_view text, std::vector<std::uint16_t>& words) {
     std::size_t pos = 0;
+    firstUnrecognised_ = std::string_view::npos;
     while (pos < text.size()) {
         if (text[pos] == '{') {
             if (std::optional<std::size_t> close = BraceTokenEnd(text, pos)) {
+                const std::size_t before = unrecognised_;
                 EncodeBrace(text.substr(pos + 1, *close - pos - 1), words);
+                if (unrecognised_ != before && firstUnrecognised_ == std::string_view::npos) firstUnrecognised_ = pos;
                 pos = *close + 1;
                 continue;
             }

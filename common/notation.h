@@ -184,6 +184,13 @@ public:
     // errors about a token are followed by a line that names it. 0 names none.
     void SetInputLine(std::size_t line) { inputLine_ = line; }
     void SetWarningsEnabled(bool enabled) { warningsEnabled_ = enabled; }
+    // Warnings and errors quote the text's characters in UTF-8 (the text was read as
+    // UTF-8 under /u) instead of code page 437.
+    void SetQuoteInUtf8(bool utf8) { quoteInUtf8_ = utf8; }
+    // Where the first brace token that is not a name stood in the text that
+    // EncodeTokens was given last (npos for none): the reader warns about it, warnings
+    // enabled or not.
+    std::size_t FirstUnrecognised() const { return firstUnrecognised_; }
 
 private:
     // The words of the names looked up so far (a name is at most 16 characters), so a
@@ -215,7 +222,10 @@ private:
     bool shortSpaceRun_ = false;
     std::ostream* warningStream_ = nullptr;
     bool warningsEnabled_ = true;
+    bool quoteInUtf8_ = false;
     std::size_t inputLine_ = 0;
+    std::size_t unrecognised_ = 0;   // brace tokens not recognised, counted
+    std::size_t firstUnrecognised_ = std::string_view::npos;
 };
 
 }  // namespace quillkit

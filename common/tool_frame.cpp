@@ -232,6 +232,16 @@ void OutputBuffer::FlushIfFull() {
     if (bytes_.size() > kFlushThreshold) Flush();
 }
 
+void OutputBuffer::WriteBlock(const void* data, std::size_t count) {
+    if (count == 0) return;
+    Flush();
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    sink_.Write(p, count);
+    written_ += count;
+    lastTwo_ = count >= 2 ? static_cast<std::uint16_t>((p[count - 2] << 8) | p[count - 1])
+                          : static_cast<std::uint16_t>((lastTwo_ << 8) | p[0]);
+}
+
 void OutputBuffer::Flush() {
     if (bytes_.empty()) return;
     sink_.Write(bytes_.data(), bytes_.size());

@@ -131,6 +131,9 @@ public:
     void AppendByte(std::uint8_t byte);
     void FlushIfFull();
     void Flush();
+    // A block its caller assembled itself: what is held goes out first, then the block,
+    // straight to the sink.
+    void WriteBlock(const void* data, std::size_t count);
     std::size_t Held() const { return bytes_.size(); }
     // The last bytes held or written: the body terminator looks at the last two.
     std::uint16_t LastTwoBytes() const { return lastTwo_; }

@@ -18,6 +18,9 @@ namespace {
 // An empty block comment carries a line break that reads back as nothing.
 constexpr const char* kBreakOpen = "{(*}";
 constexpr const char* kBreakClose = "{*)}";
+// Room made in the block at the start of each line: a line is at most 253 characters
+// and its CR LF, and a short text moves in 16 bytes.
+constexpr std::size_t kLineRoom = 4096;
 
 // A header line is one line: a CR or LF inside it would start another line.
 std::string OneLine(std::string text) {
@@ -51,21 +54,78 @@ std::string NameForFileLine(const std::string& inputName) {
 MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
     : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
     reference_.SetWarningsEnabled(false);
-    line_.reserve(kBreakAt + 8);
+    line_.reserve(2 * kBreakAt);
+    // The block grows to its full size only on a body that fills it.
+    capacity_ = 16 * kLineRoom;
+    block_ = std::make_unique_for_overwrite<char[]>(capacity_);
     // Under a space character that is a control character or a brace, tabs and typed
     // spaces turn into other layout or tokens: every line is read back.
     const std::uint8_t space = settings_.spaceChar;
     if (space != ' ' && (space < ' ' || space == '{' || space == '}')) fastLines_ = false;
 }
 
+void MacroTextWriter::EnsureRoom(std::size_t count) {
+    if (held_ + count <= capacity_) return;
+    // Doubled up to a full block and a line; beyond that only for a line of very long
+    // names.
+    std::size_t capacity = std::max(std::min(2 * capacity_, kBlockBytes + 2 * kLineRoom), held_ + count);
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(block.get(), block_.get(), held_);
+    block_ = std::move(block);
+    capacity_ = capacity;
+}
+
+void MacroTextWriter::Append(std::string_view text) {
+    EnsureRoom(text.size());
+    std::memcpy(block_.get() + held_, text.data(), text.size());
+    held_ += text.size();
+}
+
+void MacroTextWriter::WriteBlock() {
+    out_.WriteBlock(block_.get(), held_);
+    held_ = 0;
+}
+
+void MacroTextWriter::StartLine() {
+    if (held_ >= kBlockBytes) WriteBlock();
+    EnsureRoom(kLineRoom);
+}
+
+void MacroTextWriter::ClearLine() {
+    line_.clear();
+    lineLength_ = 0;
+    lineFlags_ = 0;
+}
+
 void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string& description) {
-    out_.AppendString(kFileLabel);
-    out_.AppendString(OneLine(fileName));
-    out_.AppendString("\r\n");
-    out_.AppendString(kDescriptionLabel);
-    out_.AppendString(OneLine(WpCharMap::MapDescription(description)));
-    out_.AppendString("\r\n\r\n");
-    out_.FlushIfFull();
+    Append(kFileLabel);
+    Append(OneLine(fileName));
+    Append("\r\n");
+    Append(kDescriptionLabel);
+    Append(OneLine(WpCharMap::MapDescription(description)));
+    Append("\r\n\r\n");
+    StartLine();
+}
+
+std::string_view MacroTextWriter::TextOf(const Record& record) {
+    switch (record.form) {
+        case Form::BreakOpen:
+            return kBreakOpen;
+        case Form::BreakClose:
+            return kBreakClose;
+        case Form::Numeric:
+            return texts_.Of(record.word).Numeric();
+        case Form::Text:
+            break;
+    }
+    return texts_.Of(record.word).Text();
+}
+
+void MacroTextWriter::Put(const Record& record, std::string_view text) {
+    Append(text);
+    lineLength_ += text.size();
+    lineFlags_ |= record.flags;
+    line_.push_back(record);
 }
 
 bool MacroTextWriter::MakeNumeric(Piece& piece) {
@@ -73,25 +133,12 @@ bool MacroTextWriter::MakeNumeric(Piece& piece) {
     const WordTexts::Entry& entry = texts_.Of(piece.word);
     if (entry.numeric.empty()) return false;
     piece.text = entry.Numeric();
-    piece.shortCopy = WordTexts::Entry::IsShort(piece.text);
     piece.numeric = true;
     return true;
 }
 
 void MacroTextWriter::WarnUnreadable(std::uint16_t word, std::string_view text) {
     StdOut() << "Warning: word " << HexWord(word) << " has no form that reads back; written as " << text << "\n";
-}
-
-MacroTextWriter::Piece MacroTextWriter::MakePiece(std::uint16_t word) {
-    const WordTexts::Entry& entry = texts_.Of(word);
-    Piece piece;
-    piece.word = word;
-    piece.flags = entry.flags;
-    piece.numeric = (entry.flags & WordTexts::kNumeric) != 0;
-    piece.text = piece.numeric ? entry.Numeric() : entry.Text();
-    piece.shortCopy = WordTexts::Entry::IsShort(piece.text);
-    if (entry.flags & WordTexts::kUnreadable) WarnUnreadable(word, piece.text);
-    return piece;
 }
 
 void MacroTextWriter::Word(std::uint16_t word) {
@@ -101,74 +148,119 @@ void MacroTextWriter::Word(std::uint16_t word) {
         return;
     }
     if (pendingZeros_ > 0) FlushZeros();
-    const WordTexts::Entry& entry = texts_.Of(word);
     // Most words: their text as decoded goes on the line, which is far from its end.
-    constexpr std::uint16_t kSpecial =
-        WordTexts::kNumeric | WordTexts::kUnreadable | WordTexts::kLineEnd | WordTexts::kBreakAfter;
-    const std::size_t length = entry.text.size();
-    if (!(entry.flags & kSpecial) && length <= WordTexts::kShort && lineLength_ + length <= kBreakAt) {
-        Piece& piece = line_.emplace_back();
-        piece.word = word;
-        piece.flags = entry.flags;
-        piece.shortCopy = true;
-        piece.text = std::string_view(entry.shortText, length);
-        lineLength_ += length;
-        if (entry.flags & WordTexts::kContext) lineHasContext_ = true;
+    // The line start left room for the whole line, and a short text moves in kShort
+    // bytes (what lies beyond its text is overwritten next).
+    const WordTexts::Plain& plain = texts_.PlainOf(word);
+    if (plain.asItStands && lineLength_ + plain.length <= kBreakAt) {
+        std::memcpy(block_.get() + held_, plain.text, WordTexts::kShort);
+        held_ += plain.length;
+        lineLength_ += plain.length;
+        lineFlags_ |= plain.flags;
+        line_.push_back(Record{word, plain.flags, Form::Text});
         return;
     }
-    AddPiece(MakePiece(word));
+    const WordTexts::Entry& entry = texts_.Of(word);
+    AddWord(word, entry, (entry.flags & WordTexts::kNumeric) != 0);
+}
+
+void MacroTextWriter::Words(const std::uint16_t* words, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (pendingZeros_ == 0 && lineLength_ < kBreakAt) {
+            // The words that go on the line as they stand, with what they change held in
+            // locals: a pass ends at the first other word, at the latest at the line's
+            // end, so it adds fewer records than the line has characters.
+            char* out = block_.get() + held_;
+            char* const start = out;
+            std::size_t length = lineLength_;
+            std::uint16_t flags = lineFlags_;
+            if (fastRecords_.size() < kBreakAt + 1) fastRecords_.resize(kBreakAt + 1);
+            Record* record = fastRecords_.data();
+            Record* const firstRecord = record;
+            for (; i < count; ++i) {
+                const std::uint16_t word = words[i];
+                const WordTexts::Plain* plain = texts_.KnownPlainOf(word);
+                if (plain == nullptr || !plain->asItStands || length + plain->length > kBreakAt) break;
+                std::memcpy(out, plain->text, WordTexts::kShort);
+                out += plain->length;
+                length += plain->length;
+                flags |= plain->flags;
+                *record++ = Record{word, plain->flags, Form::Text};
+            }
+            held_ += static_cast<std::size_t>(out - start);
+            lineLength_ = length;
+            lineFlags_ = flags;
+            line_.insert(line_.end(), firstRecord, record);
+            if (i == count) break;
+        }
+        Word(words[i++]);
+    }
 }
 
 void MacroTextWriter::FlushZeros() {
-    for (; pendingZeros_ > 0; --pendingZeros_) AddPiece(MakePiece(kNoKeystrokeWord));
+    const WordTexts::Entry& entry = texts_.Of(kNoKeystrokeWord);
+    for (; pendingZeros_ > 0; --pendingZeros_) AddWord(kNoKeystrokeWord, entry, true);
 }
 
-void MacroTextWriter::AddPiece(const Piece& piece) {
-    const bool lineEnd = (piece.flags & WordTexts::kLineEnd) && !piece.numeric;
-    if (!lineEnd && lineLength_ + piece.text.size() > kBreakAt && !line_.empty()) FinishLine(LineEnd::Break);
-    lineLength_ += piece.text.size();
-    line_.push_back(piece);
-    if (piece.flags & WordTexts::kContext) lineHasContext_ = true;
+void MacroTextWriter::AddWord(std::uint16_t word, const WordTexts::Entry& entry, bool numeric) {
+    const std::string_view text = numeric ? entry.Numeric() : entry.Text();
+    if (entry.flags & WordTexts::kUnreadable) WarnUnreadable(word, text);
+    const bool lineEnd = (entry.flags & WordTexts::kLineEnd) && !numeric;
+    if (!lineEnd && lineLength_ + text.size() > kBreakAt && !line_.empty()) FinishLine(LineEnd::Break);
+    Put(Record{word, entry.flags, numeric ? Form::Numeric : Form::Text}, text);
     if (lineEnd) {
         FinishLine(LineEnd::CrLf);
-    } else if (piece.flags & WordTexts::kBreakAfter) {
+    } else if (entry.flags & WordTexts::kBreakAfter) {
         FinishLine(LineEnd::Break);
     }
 }
 
-// Whether the line, ended by its CR LF, reads back as it stands. Its words read back
-// alone and none depends on its neighbours, so only the layout rules of the reader are
-// left: spaces at the end of a line are dropped, spaces at its start become tabs, and
-// with the ordinary space as space character the spaces before the first "{;}" become
-// tabs too, while other spaces are typed spaces.
-bool MacroTextWriter::ReadsBackByConstruction() const {
-    const std::size_t lineEnd = line_.size() - 1;
-    auto isSpaces = [&](std::size_t i) { return (line_[i].flags & (WordTexts::kTab | WordTexts::kTypedSpace)) != 0; };
-    auto isTab = [&](std::size_t i) { return (line_[i].flags & WordTexts::kTab) != 0; };
-    if (settings_.spaceChar != ' ') {
-        // Tabs are the only spaces; inside a line four spaces read back as one tab.
-        return lineEnd == 0 || !isTab(lineEnd - 1);
+void MacroTextWriter::FinishLine(LineEnd end) {
+    if (!FinishByConstruction(end)) {
+        ProveLine(end);
+        return;
     }
-    std::size_t comment = lineEnd;
-    for (std::size_t i = 0; i < lineEnd; ++i) {
-        if (line_[i].flags & WordTexts::kCommentToken) {
+    ClearLine();
+    StartLine();
+    if (end == LineEnd::Break) Put(Record{0, 0, Form::BreakClose}, kBreakClose);
+}
+
+// The reader's layout rules under the ordinary space as space character: spaces at the
+// end of a line are dropped, spaces at its start become tabs, and so do the spaces
+// before the first "{;}", while other spaces are typed spaces. A tab's four spaces must
+// therefore stand at the start or before the first {;}, a typed space anywhere else.
+// The piece solid (a tab in the numeric form now) is no space.
+bool MacroTextWriter::SpacesReadBack(std::size_t begin, std::size_t stop, bool leading, bool trailing,
+                                     std::size_t solid) const {
+    auto isText = [&](std::size_t i) { return line_[i].form == Form::Text && i != solid; };
+    auto isSpaces = [&](std::size_t i) {
+        return isText(i) && (line_[i].flags & (WordTexts::kTab | WordTexts::kTypedSpace)) != 0;
+    };
+    auto isTab = [&](std::size_t i) { return (line_[i].flags & WordTexts::kTab) != 0; };
+    std::size_t comment = kNotStuck;   // none
+    for (std::size_t i = begin; i < stop; ++i) {
+        if (isText(i) && (line_[i].flags & WordTexts::kCommentToken)) {
             comment = i;
             break;
         }
     }
-    std::size_t i = 0;
-    // Leading tabs stay tabs; a leading typed space would become one.
-    for (; i < lineEnd && isSpaces(i); ++i)
-        if (!isTab(i)) return false;
-    if (i == lineEnd) return lineEnd == 0;   // a line of spaces alone: all of them dropped
-    while (i < lineEnd) {
+    std::size_t i = begin;
+    if (leading) {
+        // Leading tabs stay tabs; a leading typed space would become one.
+        for (; i < stop && isSpaces(i); ++i)
+            if (!isTab(i)) return false;
+        // A line of spaces alone loses them all.
+        if (i == stop && trailing) return i == begin;
+    }
+    while (i < stop) {
         if (!isSpaces(i)) {
             ++i;
             continue;
         }
         std::size_t runEnd = i;
-        while (runEnd < lineEnd && isSpaces(runEnd)) ++runEnd;
-        if (runEnd == lineEnd) return false;   // dropped at the end of the line
+        while (runEnd < stop && isSpaces(runEnd)) ++runEnd;
+        if (runEnd == stop && trailing) return false;   // dropped at the end of the line
         for (std::size_t k = i; k < runEnd; ++k) {
             // Before the first {;} spaces are tabs; elsewhere they are typed spaces.
             if (runEnd == comment ? !isTab(k) : isTab(k)) return false;
@@ -178,32 +270,54 @@ bool MacroTextWriter::ReadsBackByConstruction() const {
     return true;
 }
 
-// A line that reads back by construction goes out as it stands; the reader's state
-// after it changes only in the comment that a tilde ends.
-void MacroTextWriter::EmitAsItStands() {
-    if (emittedCapacity_ < lineLength_ + WordTexts::kShort) {
-        emittedCapacity_ = 2 * (lineLength_ + WordTexts::kShort);
-        emitted_ = std::make_unique<char[]>(emittedCapacity_);
-    }
-    char* end = emitted_.get();
+bool MacroTextWriter::FinishByConstruction(LineEnd end) {
+    if (!fastLines_ || firstBodyLine_ || end == LineEnd::EndOfBody || (lineFlags_ & WordTexts::kContext))
+        return false;
     EncoderState state = reference_.State();
-    for (const Piece& p : line_) {
-        // A short copy moves in kShort bytes; what lies beyond its text is overwritten next.
-        if (p.shortCopy)
-            std::memcpy(end, p.text.data(), WordTexts::kShort);
-        else
-            std::memcpy(end, p.text.data(), p.text.size());
-        end += p.text.size();
-        if (p.flags & WordTexts::kSetsComment) state.inComment = true;
-        if (p.flags & WordTexts::kClearsComment) state.inComment = false;
+    if (state.tabFix || state.blockCommentB) return false;
+    // A line after a break begins with the marker that ends the break's block comment.
+    std::size_t begin = 0;
+    const bool afterBreak = !line_.empty() && line_.front().form == Form::BreakClose;
+    if (afterBreak) {
+        begin = 1;
+        state.blockCommentA = false;
     }
-    state.tabFix = false;   // cleared by the text token of the line end
+    if (state.blockCommentA) return false;
+    // The pieces before the line end, and a tab just before it, which the reader would
+    // drop as trailing space: it takes the numeric form.
+    std::size_t stop = line_.size();
+    std::size_t numericTab = kNotStuck;
+    if (end == LineEnd::CrLf) {
+        --stop;
+        if (stop > begin && line_[stop - 1].word == kTabWord && line_[stop - 1].form == Form::Text) numericTab = stop - 1;
+    }
+    std::string_view tabNumeric;
+    if (numericTab != kNotStuck) {
+        tabNumeric = texts_.Of(kTabWord).Numeric();
+        if (tabNumeric.empty()) return false;
+        const std::size_t tabText = texts_.Of(kTabWord).text.size();
+        if (lineLength_ - 2 - tabText + tabNumeric.size() > kMaxLine) return false;
+    }
+    // With spaces as layout, a tab is four spaces wherever it stands and the typed space
+    // is a character of its own: only the end of the line drops spaces.
+    if (settings_.spaceChar == ' ' && !SpacesReadBack(begin, stop, !afterBreak, end == LineEnd::CrLf, numericTab))
+        return false;
+    if (numericTab != kNotStuck) {
+        // The tab's four spaces and the CR LF after them end the block.
+        held_ -= texts_.Of(kTabWord).text.size() + 2;
+        Append(tabNumeric);
+        Append("\r\n");
+    }
+    // The comment that a tilde ends is left as it stands: it decides only the reader's
+    // warning about a code inside a comment, which reading back does not give.
+    // A break leaves the reader in its empty block comment, where the CR LF is dropped.
+    if (end == LineEnd::Break) {
+        Append(kBreakOpen);
+        Append("\r\n");
+        state.blockCommentA = true;
+    }
     reference_.SetState(state);
-    out_.AppendBytes(emitted_.get(), static_cast<std::size_t>(end - emitted_.get()));
-    out_.FlushIfFull();
-    line_.clear();
-    lineLength_ = 0;
-    lineHasContext_ = false;
+    return true;
 }
 
 std::string MacroTextWriter::LineText(const std::vector<Piece>& pieces, LineEnd end) const {
@@ -230,7 +344,7 @@ std::string_view ReaderLine(const std::string& text, bool hasLineEnd) {
 }  // namespace
 
 std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, LineEnd end, EncoderState& state,
-                                                     bool& failed) const {
+                                                     bool& failed, std::size_t* unrecognisedBrace) const {
     bool hasLineEnd = end != LineEnd::EndOfBody;
     std::string prepared;
     PrepareBodyLine(ReaderLine(text, hasLineEnd), hasLineEnd, settings_.spaceChar == ' ', prepared);
@@ -244,6 +358,14 @@ std::vector<std::uint16_t> MacroTextWriter::ReadBack(const std::string& text, Li
         failed = true;
     }
     state = trial.State();
+    if (unrecognisedBrace) {
+        // Which "{" of the line opens it: the layout rules move spaces, not braces.
+        const std::size_t at = trial.FirstUnrecognised();
+        *unrecognisedBrace = at == std::string::npos
+                                 ? kNotStuck
+                                 : static_cast<std::size_t>(std::count(prepared.begin(), prepared.begin() +
+                                                                           static_cast<std::ptrdiff_t>(at), '{'));
+    }
     return words;
 }
 
@@ -290,7 +412,8 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::string text = LineText(pieces, end);
         EncoderState state = reference_.State();
         bool failed = false;
-        std::vector<std::uint16_t> words = ReadBack(text, end, state, failed);
+        std::size_t unrecognisedBrace = kNotStuck;
+        std::vector<std::uint16_t> words = ReadBack(text, end, state, failed, &unrecognisedBrace);
 
         std::vector<std::uint16_t> expected;
         std::vector<std::size_t> owner;
@@ -305,6 +428,21 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
         std::size_t first = 0;
         while (first < common && words[first] == expected[first]) ++first;
         if (first == common && words.size() == expected.size() && !failed) {
+            // The words come back, but a run of characters reads as a brace token that
+            // is no name, which the reader warns about: the piece holding its "{" takes
+            // the numeric form (a word without one keeps its warning).
+            bool fixed = false;
+            if (unrecognisedBrace != kNotStuck) {
+                std::size_t braces = 0;
+                for (Piece& p : pieces) {
+                    braces += static_cast<std::size_t>(std::count(p.text.begin(), p.text.end(), '{'));
+                    if (braces > unrecognisedBrace) {
+                        fixed = MakeNumeric(p);
+                        break;
+                    }
+                }
+            }
+            if (fixed) continue;
             stateAfter = state;
             return true;
         }
@@ -330,22 +468,25 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
 }
 
 void MacroTextWriter::Emit(const std::vector<Piece>& pieces, LineEnd end) {
-    out_.AppendString(LineText(pieces, end));
-    out_.FlushIfFull();
+    StartLine();
+    Append(LineText(pieces, end));
     firstBodyLine_ = false;
 }
 
-void MacroTextWriter::FinishLine(LineEnd end) {
-    if (fastLines_ && end == LineEnd::CrLf && !lineHasContext_ && !firstBodyLine_ && !reference_.InBlockComment() &&
-        !reference_.State().tabFix && ReadsBackByConstruction()) {
-        EmitAsItStands();
-        return;
+void MacroTextWriter::ProveLine(LineEnd end) {
+    std::vector<Piece> pending;
+    pending.reserve(line_.size() + 2);
+    for (const Record& r : line_) {
+        Piece& p = pending.emplace_back();
+        p.word = r.word;
+        p.flags = r.flags;
+        p.hasWord = r.form != Form::BreakOpen && r.form != Form::BreakClose;
+        p.numeric = r.form == Form::Numeric;
+        p.text = TextOf(r);
     }
-    std::vector<Piece> pending = std::move(line_);
-    line_.clear();
-    line_.reserve(kBreakAt + 8);
-    lineLength_ = 0;
-    lineHasContext_ = false;
+    // The line's text is written again, as it reads back.
+    held_ -= lineLength_;
+    ClearLine();
     auto marker = [](const char* text) {
         Piece p;
         p.hasWord = false;
@@ -363,10 +504,11 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         stuckAt_ = kNotStuck;
         if (!FixLine(line, end, after)) {
             // The line end took the numeric form: the line goes on.
-            line_ = std::move(line);
-            for (const Piece& p : line_) {
-                lineLength_ += p.text.size();
-                if (p.flags & WordTexts::kContext) lineHasContext_ = true;
+            StartLine();
+            for (const Piece& p : line) {
+                Form form = p.numeric ? Form::Numeric : Form::Text;
+                if (!p.hasWord) form = p.text == kBreakOpen ? Form::BreakOpen : Form::BreakClose;
+                Put(Record{p.word, p.flags, form}, p.text);
             }
             return;
         }
@@ -401,10 +543,8 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         pending.push_back(marker(kBreakClose));
         for (Piece& p : rest) pending.push_back(std::move(p));
     }
-    if (end == LineEnd::Break) {
-        line_.push_back(marker(kBreakClose));
-        lineLength_ = line_.back().text.size();
-    }
+    StartLine();
+    if (end == LineEnd::Break) Put(Record{0, 0, Form::BreakClose}, kBreakClose);
 }
 
 void MacroTextWriter::Finish() {
@@ -412,13 +552,13 @@ void MacroTextWriter::Finish() {
     // be written out.
     if (pendingZeros_ == 1) pendingZeros_ = 0;
     FlushZeros();
-    bool anything = std::any_of(line_.begin(), line_.end(), [](const Piece& p) { return p.hasWord; });
-    if (anything) {
-        FinishLine(LineEnd::EndOfBody);
-    } else if (!line_.empty()) {
-        Emit(line_, LineEnd::EndOfBody);
-    }
-    line_.clear();
+    bool anything = std::any_of(line_.begin(), line_.end(), [](const Record& r) {
+        return r.form == Form::Text || r.form == Form::Numeric;
+    });
+    // A line of break markers alone stands in the block as it is.
+    if (anything) FinishLine(LineEnd::EndOfBody);
+    ClearLine();
+    WriteBlock();
     out_.Flush();
 }
 
@@ -468,11 +608,17 @@ void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string
     if (!description.warning.empty()) StdOut() << description.warning << "\n";
     MacroTextWriter writer(out, names, settings);
     writer.WriteHeader(NameForFileLine(inputName), description.text);
-    MacroBodyReader body(macro, prefix.bodyOffset);
+    // Blocks of 1 MB, or the whole body of a smaller macro in one (a pipe, whose size
+    // is not known, in blocks of 1 MB).
+    const std::uint64_t size = macro.Size();
+    const std::uint64_t bodyBytes = size > prefix.bodyOffset ? size - prefix.bodyOffset : 0;
+    std::size_t chunk = MacroTextWriter::kBlockBytes;
+    if (bodyBytes > 0 && bodyBytes < chunk) chunk = static_cast<std::size_t>(bodyBytes + 2) & ~std::size_t{1};
+    MacroBodyReader body(macro, prefix.bodyOffset, chunk);
     for (;;) {
         const std::vector<std::uint16_t>& chunk = body.NextChunk();
         if (chunk.empty()) break;
-        for (std::uint16_t word : chunk) writer.Word(word);
+        writer.Words(chunk.data(), chunk.size());
     }
     writer.Finish();
 }

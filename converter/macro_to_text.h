@@ -49,11 +49,14 @@ DescriptionLine DescriptionForText(const quillkit::DescriptionPacket& packet, st
 
 // Writes the body words of one macro as text.
 //
-// Most lines read back by construction: when no word in them depends on its neighbours
-// (see WordTexts) and their tabs and typed spaces stand where the reader keeps them, the
-// texts of their words are copied out as they are. The other lines (the first body line,
-// lines with a typed "{", key 0x8010, a tab at the end, spaces the reader would take as
-// layout, broken lines, the end of the body) are read back and fixed.
+// Each word's text goes straight into the block that is written out, as the word comes.
+// At the end of a line the writer decides whether the line reads back as it stands:
+// when none of its words depends on its neighbours (see WordTexts), the reader is in no
+// state that changes them, and the tabs and typed spaces stand where the reader keeps
+// them (a tab before the line end taking the numeric form), it does by construction,
+// and the text stays as written. The other lines (the first body line, lines with a
+// typed "{", key 0x8010 or a word without a form that reads back, spaces the reader
+// would take as other layout, the end of the body) are read back and fixed.
 class MacroTextWriter {
 public:
     MacroTextWriter(quillkit::OutputBuffer& out, const quillkit::NameLookup& names,
@@ -63,6 +66,8 @@ public:
     // description is given as stored (extended characters in their 4-byte form).
     void WriteHeader(const std::string& fileName, const std::string& description);
     void Word(std::uint16_t word);
+    // The same for many words, most of them in one tight pass.
+    void Words(const std::uint16_t* words, std::size_t count);
     // Writes what is left of the last line.
     void Finish();
     // Reads every line back, those that read back by construction too: a check of the
@@ -74,48 +79,77 @@ public:
     // A line is broken before a word that would take it past this many characters, which
     // leaves room for numeric forms and the block-comment break.
     static constexpr std::size_t kBreakAt = 200;
+    // The text goes out in blocks of at least this many bytes (the last one excepted).
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 private:
+    // How a piece of the line stands in the text.
+    enum class Form : std::uint8_t { Text, Numeric, BreakOpen, BreakClose };
+    // A piece of the line being written, whose text already stands in the block.
+    struct Record {
+        std::uint16_t word = 0;
+        std::uint16_t flags = 0;    // the word's WordTexts flags
+        Form form = Form::Text;
+    };
+    // A piece of a line that is read back.
     struct Piece {
         std::uint16_t word = 0;
         bool hasWord = true;        // false for the break markers
         bool numeric = false;       // written as {\\class,value}
-        bool shortCopy = false;     // text is a WordTexts short copy (kShort bytes readable)
         std::uint16_t flags = 0;    // the word's WordTexts flags
         std::string_view text;      // the text as written now (in the word table)
     };
     enum class LineEnd { CrLf, Break, EndOfBody };
 
-    Piece MakePiece(std::uint16_t word);
+    void AddWord(std::uint16_t word, const WordTexts::Entry& entry, bool numeric);
+    void Put(const Record& record, std::string_view text);
+    std::string_view TextOf(const Record& record);
     bool MakeNumeric(Piece& piece);
-    void AddPiece(const Piece& piece);
     void FlushZeros();
     void FinishLine(LineEnd end);
-    bool ReadsBackByConstruction() const;
-    void EmitAsItStands();
+    // The line reads back as it stands (with a tab before its line end in the numeric
+    // form): fixed in the block, and the reader's state after it kept. False otherwise.
+    bool FinishByConstruction(LineEnd end);
+    // Under the ordinary space as space character: whether the tabs and typed spaces of
+    // the pieces [begin, stop) stand where the reader keeps them.
+    bool SpacesReadBack(std::size_t begin, std::size_t stop, bool leading, bool trailing,
+                        std::size_t solid) const;
+    // The line read back and fixed, then written.
+    void ProveLine(LineEnd end);
     // Fixes the pieces until they read back; false when a line end became numeric and
     // the line goes on.
     bool FixLine(std::vector<Piece>& pieces, LineEnd end, quillkit::EncoderState& stateAfter);
     bool FixHeaderRules(std::vector<Piece>& pieces, LineEnd end);
     std::string LineText(const std::vector<Piece>& pieces, LineEnd end) const;
     // Reads the line back as the text reader would; the words it gives.
+    // unrecognisedBrace, when given, tells which "{" of the line (counted from 0) opens
+    // the first brace token that is no name, or kNotStuck.
     std::vector<std::uint16_t> ReadBack(const std::string& text, LineEnd end, quillkit::EncoderState& state,
-                                        bool& failed) const;
+                                        bool& failed, std::size_t* unrecognisedBrace = nullptr) const;
     void Emit(const std::vector<Piece>& pieces, LineEnd end);
     void WarnUnreadable(std::uint16_t word, std::string_view text);
+
+    // The block: a new line starts with room for a whole line; a full block goes out.
+    void StartLine();
+    void Append(std::string_view text);
+    void EnsureRoom(std::size_t count);
+    void WriteBlock();
+    void ClearLine();
 
     quillkit::OutputBuffer& out_;
     quillkit::NotationSettings settings_;
     WordTexts texts_;
     quillkit::NotationEncoder reference_;   // the reader's state at the start of the line
-    std::vector<Piece> line_;
-    std::size_t lineLength_ = 0;
-    bool lineHasContext_ = false;           // a word of the line depends on its neighbours
+    std::vector<Record> line_;
+    std::vector<Record> fastRecords_;       // room for the records of one pass of Words
+    std::size_t lineLength_ = 0;            // the bytes of the line in the block
+    std::uint16_t lineFlags_ = 0;           // the flags of its words, together
     bool fastLines_ = true;                 // lines may read back by construction
     bool firstBodyLine_ = true;
     std::size_t pendingZeros_ = 0;
-    std::unique_ptr<char[]> emitted_;       // a line as it goes out
-    std::size_t emittedCapacity_ = 0;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t held_ = 0;
     // Set by FixLine: the piece that cannot read back, when words follow it in the line.
     static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
     std::size_t stuckAt_ = kNotStuck;

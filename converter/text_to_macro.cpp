@@ -22,6 +22,7 @@ void WriteTextAsMacro(BinaryFile& text, const NameLookup& names, const MacroStam
                       [&writer](const std::string& description) { writer.WriteHeader(description); });
     reader.SetUtf8(utf8);
     NotationEncoder encoder(names, settings);
+    encoder.SetQuoteInUtf8(utf8);
     std::string line;
     std::vector<std::uint16_t> words;
     // Warned of once a run, at the first line where it happens.

@@ -82,11 +82,18 @@ void WordTexts::Build(std::uint16_t word, Entry& entry) {
         (word == kTabFixKeyWord && !(flags & kNumeric)))
         flags |= kContext;
     if (written == "{;}") flags |= kCommentToken;
-    if (word == kCommentWord && !(flags & kNumeric) && brace) flags |= kSetsComment;
-    if (!brace && written.find('~') != std::string_view::npos) flags |= kClearsComment;
     entry.flags = flags;
     if (Entry::IsShort(entry.text)) std::copy(entry.text.begin(), entry.text.end(), entry.shortText);
     if (Entry::IsShort(entry.numeric)) std::copy(entry.numeric.begin(), entry.numeric.end(), entry.shortNumeric);
+    std::unique_ptr<Plain[]>& block = plain_[word >> 8];
+    if (!block) block = std::make_unique<Plain[]>(256);
+    Plain& plain = block[word & 0xFF];
+    plain.known = true;
+    plain.flags = flags;
+    constexpr std::uint16_t kNotAsItStands = kNumeric | kUnreadable | kLineEnd | kBreakAfter;
+    plain.asItStands = !(flags & kNotAsItStands) && !entry.text.empty() && Entry::IsShort(entry.text);
+    plain.length = static_cast<std::uint8_t>(plain.asItStands ? entry.text.size() : 0);
+    std::copy(entry.shortText, entry.shortText + kShort, plain.text);
 }
 
 }  // namespace converter

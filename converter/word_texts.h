@@ -27,8 +27,6 @@ public:
         kTab = 1 << 5,            // four spaces of layout
         kTypedSpace = 1 << 6,     // the ordinary space standing for a typed space (/s)
         kCommentToken = 1 << 7,   // "{;}", before which the reader turns spaces into tabs under /s
-        kSetsComment = 1 << 8,    // the comment command: a comment runs to the next tilde
-        kClearsComment = 1 << 9,  // text holding the tilde that ends a comment
     };
 
     // Texts of at most kShort characters are also kept in kShort bytes of their own,
@@ -53,7 +51,35 @@ public:
         }
     };
 
+    // What the writer needs of most words, in one small place: the text when it is
+    // short, and whether the word goes on a line as it stands (not numeric, readable,
+    // no line end).
+    struct Plain {
+        char text[kShort] = {};
+        std::uint8_t length = 0;
+        bool asItStands = false;
+        bool known = false;
+        std::uint16_t flags = 0;
+    };
+
     WordTexts(const quillkit::NameLookup& names, const quillkit::NotationSettings& settings);
+
+    const Plain& PlainOf(std::uint16_t word) {
+        std::unique_ptr<Plain[]>& block = plain_[word >> 8];
+        if (block) {
+            const Plain& plain = block[word & 0xFF];
+            if (plain.known) return plain;
+        }
+        Of(word);
+        return plain_[word >> 8][word & 0xFF];
+    }
+
+    // The same for a word met before; nullptr for one not yet met.
+    const Plain* KnownPlainOf(std::uint16_t word) const {
+        const Plain* block = plain_[word >> 8].get();
+        if (block == nullptr || !block[word & 0xFF].known) return nullptr;
+        return &block[word & 0xFF];
+    }
 
     const Entry& Of(std::uint16_t word) {
         std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
@@ -71,6 +97,7 @@ private:
     const quillkit::NameLookup& names_;
     quillkit::NotationSettings settings_;
     std::array<std::unique_ptr<Entry[]>, 256> blocks_;   // by class, made when first used
+    std::array<std::unique_ptr<Plain[]>, 256> plain_;    // likewise
 };
 
 // A line end word: 0x000A, and 0x000D, which the reader would read as 0x000A.

@@ -37,8 +37,9 @@ const TextOutCase kTextOutCases[] = {
     {"words without a name", {0x80FE, 0xFC40, 0x8100, 0xF800}, "{\\\\128,254}{\\\\252,64}{\\\\129,0}{\\\\248,0}"},
     {"the command UNKNOWN is its name", {0xFC3C}, "{UNKNOWN}"},
     {"text that looks like a key", {'{', 'H', 'o', 'm', 'e', '}'}, "{\\\\0,123}Home}"},
+    // {q} would read back as its characters, but with a warning.
     {"text that would be a bad variable number", {'{', 'V', 'A', 'R', ' ', 'x', '}', '{', 'q', '}'},
-     "{\\\\0,123}VAR x}{q}", {"/s"}},
+     "{\\\\0,123}VAR x}{\\\\0,123}q}", {"/s"}},
     {"text that looks like a block comment", {'{', '(', '*', '}', 'a'}, "{\\\\0,123}(*}a"},
     {"text that looks like a numeric form", {'{', '\\', '6', '5', '}'}, "{\\\\0,123}\\65}"},
     {"a last character 0x1A", {'a', 0x0615, 'b', 0x0615}, "a\x1A" "b{\\\\6,21}"},

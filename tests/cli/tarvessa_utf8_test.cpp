@@ -148,6 +148,21 @@ TEST(TarvessaUtf8, WarningsForUtf8WithoutTheSwitchAndForSpacesReadAsATab) {
     }
 }
 
+// Warnings that quote the text quote it as it was read: in UTF-8 under /u, in code
+// page 437 without it.
+TEST(TarvessaUtf8, WarningsQuoteCharactersAsTheTextHoldsThem) {
+    TempDir dir;
+    dir.Write("u.txt", "x{Caf\xC3\xA9}\n");
+    dir.Write("p.txt", "x{Caf\x82}\r\n");
+    ProgramResult u = Tarvessa(dir, {"/iu.txt", "/ou.wpm", "/u"});
+    ProgramResult p = Tarvessa(dir, {"/ip.txt", "/op.wpm"});
+    ASSERT_EQ(u.status, 0) << u.err;
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(u.out, "Warning: {Caf\xC3\xA9} not recognized. Treating as text\n  at line 1\n");
+    EXPECT_EQ(p.out, "Warning: {Caf\x82} not recognized. Treating as text\n  at line 1\n");
+    EXPECT_EQ(dir.Read("u.wpm"), dir.Read("p.wpm"));
+}
+
 // The name dump takes /u too: names in UTF-8, lines ended by LF.
 TEST(TarvessaUtf8, NameDumpInUtf8) {
     TempDir dir;

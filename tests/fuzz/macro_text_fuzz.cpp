@@ -1,7 +1,8 @@
 // The text writer under libFuzzer, with the exact round trip as its oracle: any body
 // turned into text must read back to the same words, every one of them (and the final
 // zero word the reader adds when the body has none). The text must also be the same
-// when every line is read back, so the lines decided by construction are checked too.
+// when every line is read back, so the lines decided by construction are checked too,
+// and reading the text back must not warn of a brace token that is no name.
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StringSink text;
     text.bytes = writeText(false);
     if (writeText(true) != text.bytes) std::abort();
+    // Reading back may warn of a code inside a comment (the macro holds one), never of
+    // a brace token that is no name: the text the writer wrote must not earn that.
+    std::ostringstream readWarnings;
+    SetStdOut(&readWarnings);
     StringSink macro;
     BinaryFile file = fuzz::FileHolding(reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size());
     try {
@@ -67,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     SetStdOut(nullptr);
+    if (readWarnings.str().find("not recognized") != std::string::npos) std::abort();
     std::vector<std::uint16_t> back;
     std::size_t offset = 56 + 2;   // the description "D" and its NUL
     for (std::size_t i = offset; i + 1 < macro.bytes.size(); i += 2)

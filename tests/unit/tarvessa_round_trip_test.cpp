@@ -123,12 +123,48 @@ TEST(TarvessaRoundTrip, TabsAndReturnsAtLineEndsComeBackExactly) {
         {'a', 0x0009, 0, 0x000D, 0, 0x0009, 0, 0},
         {0x8010, 0x0009, 0x000D, 0x8010, 0x0009, 0},
     };
+    // A long line (after the first) broken just after a tab and just after a typed
+    // space: under /s their spaces stand inside the line, before the break.
+    std::vector<Words> bodies(std::begin(kBodies), std::end(kBodies));
+    for (std::uint16_t space : {0x0009, 0x0020}) {
+        Words longLine = {'x', 0x000A};
+        longLine.insert(longLine.end(), space == 0x0009 ? 196 : 199, 'a');
+        longLine.insert(longLine.end(), {space, 'b', 0x000A, 0});
+        bodies.push_back(longLine);
+    }
     TempDir dir;
-    for (const Words& body : kBodies) {
+    for (const Words& body : bodies) {
         std::string macro = AsString(MacroBuilder().Words(body).Bytes());
         for (const auto& switches : kSwitches) {
             SCOPED_TRACE(switches.empty() ? "no switch" : switches.front());
             EXPECT_EQ(ThroughText(dir, macro, switches), macro) << dir.Read("M.TXT");
+        }
+    }
+}
+
+// Typed characters that the reader would take for a brace token that is no name read
+// back silently: the text the converter writes never earns a warning of its own.
+TEST(TarvessaRoundTrip, BraceShapedTextReadsBackWithoutAWarning) {
+    const std::string kTexts[] = {
+        "{}", "{|}", "a{x}b", "{" + std::string(16, 'q') + "}", "{" + std::string(17, 'q') + "}",
+        "{Home x}", "{VAR x}", "{ALT xy}", "{123}", "{{Home}}", "{a{b}c}", "{{}}", "{(*}", "{x}{y}",
+    };
+    TempDir dir;
+    for (const std::string& text : kTexts) {
+        Words body;
+        for (char c : text) body.push_back(static_cast<unsigned char>(c));
+        // In the middle of a line, and on the first body line alone.
+        Words inLine = {'a', 0x000A, 'b'};
+        inLine.insert(inLine.end(), body.begin(), body.end());
+        inLine.insert(inLine.end(), {'c', 0x000A, 0});
+        for (const Words& words : {inLine, Terminated(body)}) {
+            for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"/s"}, {"/n"}}) {
+                SCOPED_TRACE(text + (switches.empty() ? "" : " " + switches.front()));
+                std::string warnings;
+                std::string back = ThroughText(dir, AsString(MacroBuilder().Words(words).Bytes()), switches, &warnings);
+                EXPECT_EQ(BodyWords(back), words) << dir.Read("M.TXT");
+                EXPECT_EQ(warnings, "") << dir.Read("M.TXT");
+            }
         }
     }
 }
