@@ -8,6 +8,7 @@
 
 #include "common/code_page.h"
 #include "common/wp_prefix.h"
+#include "common/macro_file.h"
 #include "finder/search.h"
 #include "fuzz/fuzz_names.h"
 
@@ -50,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finder::FileHits expected;
     if (n >= kWpPrefixSize) {
         WpPrefix prefix = WpPrefix::FromBytes(file);
-        if (IsWpFile(prefix) && prefix.encryptionKey == 0 && (prefix.fileType == 1 || prefix.fileType == 3)) {
+        // A macro too short for its index block, or whose body begins inside it, is
+        // damaged and passed over like a keyed file.
+        const bool damaged = prefix.fileType == 1 && (n < kDescriptionOffset || prefix.bodyOffset < kDescriptionOffset);
+        if (IsWpFile(prefix) && prefix.encryptionKey == 0 && (prefix.fileType == 1 || prefix.fileType == 3) &&
+            !damaged) {
             std::size_t split = prefix.fileType == 1 ? std::min<std::size_t>(prefix.bodyOffset, n) : 0;
             std::size_t descEnd = prefix.fileType == 1 ? split : n;
             expected.searched = true;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/macro_file.h"
 #include "common/wp_prefix.h"
 #include "finder/search.h"
 #include "fuzz/fuzz_names.h"
@@ -28,13 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (patterns.hasSymbol && patterns.caseInsensitive) std::abort();
     if (patterns.bodyPattern.size() > 2 * findText.size()) std::abort();
 
-    // Prefix, then the description pattern, then the body pattern at bodyOffset.
+    // A readable macro: the prefix, an empty index block, then the description pattern,
+    // then the body pattern at bodyOffset.
     WpPrefix prefix;
     prefix.magic = kWpMagic;
     prefix.fileType = kFileTypeMacro;
-    prefix.bodyOffset = static_cast<std::uint32_t>(kWpPrefixSize + patterns.descPattern.size());
+    prefix.bodyOffset = static_cast<std::uint32_t>(kDescriptionOffset + patterns.descPattern.size());
     const auto head = prefix.ToBytes();
     std::string file(head.begin(), head.end());
+    file.append(kIndexBlockSize, '\0');
     file += patterns.descPattern + patterns.bodyPattern;
     if (file.size() > finder::kSearchBufferSize) return 0;
     finder::FileHits hits =
