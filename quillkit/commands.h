@@ -12,5 +12,8 @@ using Runner = std::function<int()>;
 
 // Each subcommand's file defines one of these; main.cpp lists them.
 // void AddConvertCommand(CLI::App& app, Runner& runner);
+void AddFindCommand(CLI::App& app, Runner& runner);
+void AddIndexCommand(CLI::App& app, Runner& runner);
+void AddGraphCommand(CLI::App& app, Runner& runner);
 
 }  // namespace quillkit_cli

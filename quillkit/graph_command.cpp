@@ -1,0 +1,4 @@
+#include "quillkit/commands.h"
+namespace quillkit_cli {
+void AddGraphCommand(CLI::App&, Runner&) {}
+}

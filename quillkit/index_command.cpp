@@ -1,0 +1,4 @@
+#include "quillkit/commands.h"
+namespace quillkit_cli {
+void AddIndexCommand(CLI::App&, Runner&) {}
+}
