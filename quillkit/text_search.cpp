@@ -88,7 +88,12 @@ FindPattern::FindPattern(std::string_view pattern, const FindOptions& options, c
     re2Options.set_literal(!options.regex);
     text_ = options.regex ? "(?m)" + expression : expression;
     re_ = std::make_unique<RE2>(text_, re2Options);
-    if (!re_->ok()) FatalError("Bad regular expression: " + re_->error());
+    if (!re_->ok()) {
+        std::string error = re_->error();
+        // The expression as the user wrote it, without the multi-line flag put before it.
+        if (std::size_t at = error.find("(?m)"); options.regex && at != std::string::npos) error.erase(at, 4);
+        FatalError("Bad regular expression: " + error);
+    }
 }
 
 FindPattern::~FindPattern() = default;
