@@ -1,6 +1,7 @@
 #include "quillkit/archive_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -78,13 +79,20 @@ public:
     void RecordKey(std::uint16_t word, std::string_view name, bool) override {
         MacroWord w(word);
         if (w.Kind() == WordKind::Command) lastCommand_ = w.Value();
-        ++commands["{" + Cp437ToUtf8(name) + "}"];
+        auto [it, added] = keyCounts_.try_emplace(word, 0, std::string_view());
+        if (added) it->second.second = name;
+        ++it->second.first;
         // {VAR 1} and the like read the variable of that number.
         if (w.Class() == 0xFF) reads.insert(std::to_string(w.Value()));
     }
+    // The commands and keys by their names in braces, with their counts.
+    std::map<std::string, std::size_t> Commands() const {
+        std::map<std::string, std::size_t> commands;
+        for (const auto& [word, counted] : keyCounts_) commands["{" + Cp437ToUtf8(counted.second) + "}"] += counted.first;
+        return commands;
+    }
 
     std::set<std::string> assigns, reads, shellAssigns, shellReads, systemVariables, labelsDefined, labelsUsed;
-    std::map<std::string, std::size_t> commands;
 
 private:
     static bool AssignsVariable(int code) {
@@ -99,18 +107,25 @@ private:
         }
     }
     int lastCommand_ = -1;
+    // By word: the count and the name (which lives as long as the run's word table).
+    std::unordered_map<std::uint16_t, std::pair<std::size_t, std::string_view>> keyCounts_;
 };
 
 std::vector<std::string> Sorted(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
 
 std::string Digest(const std::vector<std::uint16_t>& words) {
-    // Two FNV-1a sums of the words with different seeds: equal bodies, equal digests.
-    std::uint64_t a = 0xcbf29ce484222325ULL, b = 0x84222325cbf29ce4ULL;
-    for (std::uint16_t w : words) {
-        a = (a ^ w) * 0x100000001b3ULL;
-        b = (b ^ (w + 0x9e37u)) * 0x100000001b3ULL;
-        b ^= b >> 29;
+    // Two sums of the body's bytes, the library's string hash and FNV-1a over eight
+    // bytes at a time: equal bodies, equal digests.
+    const std::string_view bytes(reinterpret_cast<const char*>(words.data()), words.size() * 2);
+    const std::uint64_t a = std::hash<std::string_view>{}(bytes);
+    std::uint64_t b = 0xcbf29ce484222325ULL ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes.data() + i, 8);
+        b = (b ^ chunk) * 0x100000001b3ULL;
     }
+    for (; i < bytes.size(); ++i) b = (b ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
     char text[40];
     std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a),
                   static_cast<unsigned long long>(b));
@@ -174,7 +189,20 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         IndexRecorder recorder;
         xref::ReferenceScanner scanner(recorder);
         xref::WordsLookAhead ahead(macro.words);
+        // A typed character only adds itself to the name being collected; layout and
+        // typed spaces add nothing.
+        static const auto kCharBlocks = [] {
+            std::array<std::array<char, xref::kShortText>, 128> blocks{};
+            for (std::size_t c = 0; c < 128; ++c) blocks[c][0] = static_cast<char>(c);
+            return blocks;
+        }();
         for (std::size_t i = 0; i < macro.words.size(); ++i) {
+            const std::uint16_t w = macro.words[i];
+            if (w > 0x20 && w < 0x7F && w != kTildeWord) {
+                scanner.Join(kCharBlocks[w].data(), 1);
+                continue;
+            }
+            if (w == kNoKeystrokeWord || w == 0x0020 || IsLayoutWord(w)) continue;
             const ListingWords::Entry& e = listing->Of(macro.words[i]);
             ahead.SetNext(i + 1);
             scanner.Feed(macro.words[i], e.text, e.name ? &*e.name : nullptr, ahead);
@@ -186,7 +214,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         r.systemVariables = Sorted(recorder.systemVariables);
         r.labelsDefined = Sorted(recorder.labelsDefined);
         r.labelsUsed = Sorted(recorder.labelsUsed);
-        r.commands = std::move(recorder.commands);
+        r.commands = recorder.Commands();
     } else {
         r.problem = kTableMismatchMessage;
     }
@@ -413,8 +441,11 @@ void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
-void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out) {
-    for (const IndexRecord& r : index.records) out << RecordJson(r).dump(-1, ' ', false, kJsonErrors) << '\n';
+void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned jobs) {
+    RunBatchedJobs<std::string>(
+        index.records.size(), jobs,
+        [&](std::size_t i) { return RecordJson(index.records[i]).dump(-1, ' ', false, kJsonErrors) + '\n'; },
+        [&](std::size_t, std::string& line) { out << line; });
     out << SummaryJson(index).dump(-1, ' ', false, kJsonErrors) << '\n';
 }
 

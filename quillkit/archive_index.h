@@ -91,7 +91,8 @@ const char* CallStatusName(CallStatus status);      // "archive", "outside", "mi
 nlohmann::ordered_json RecordJson(const IndexRecord& record);
 nlohmann::ordered_json SummaryJson(const ArchiveIndex& index);
 // One JSON object a line: the records ("kind": "macro"), then the summary ("kind": "summary").
-void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out);
+// The records are made into text on up to `jobs` threads.
+void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned jobs = 1);
 // The records as CSV with a heading line; lists joined by ";", commands as NAME=count,
 // calls as kind:NAME=path (a missing one as kind:NAME=!path).
 void WriteIndexCsv(const ArchiveIndex& index, std::ostream& out);

@@ -164,7 +164,12 @@ std::string CallGraphDot(const ArchiveIndex& index, const GraphOptions& options)
 
     std::string dot;
     dot += "digraph calls {\n";
-    dot += "  graph [rankdir=LR, fontname=\"Helvetica\", fontsize=11, newrank=true];\n";
+    const std::size_t drawnCount = static_cast<std::size_t>(std::count(drawn.begin(), drawn.end(), true));
+    if (drawnCount > kLayeredLayoutLimit)
+        dot += "  graph [layout=sfdp, overlap=prism, splines=false, outputorder=edgesfirst, fontname=\"Helvetica\", "
+               "fontsize=11];\n";
+    else
+        dot += "  graph [rankdir=LR, fontname=\"Helvetica\", fontsize=11, newrank=true];\n";
     dot += "  node [shape=box, style=\"rounded,filled\", fillcolor=\"#f2f2f2\", fontname=\"Helvetica\", fontsize=10];\n";
     dot += "  edge [fontname=\"Helvetica\", fontsize=8];\n";
     auto node = [&](std::size_t i, const std::string& indent) {

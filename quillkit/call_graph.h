@@ -22,6 +22,11 @@ struct GraphOptions {
 // graph tells the kinds apart by line style alone, which keeps its layout quick.
 inline constexpr std::size_t kLabelledEdges = 2000;
 
+// Graphviz's layered layout (dot) takes minutes beyond a few thousand macros: a graph
+// that draws more than this many is given the force-directed layout (sfdp) in its own
+// attributes, which lays 10,000 macros out in seconds. --root keeps a graph small.
+inline constexpr std::size_t kLayeredLayoutLimit = 2000;
+
 // The DOT text. A root that names no macro of the archive ends the run (FatalStop).
 std::string CallGraphDot(const ArchiveIndex& index, const GraphOptions& options);
 

@@ -49,7 +49,7 @@ int RunIndex(const IndexSettings& s) {
                 if (!summary.flush()) quillkit::FatalError("Unable to write " + s.summary, errno);
             }
         } else {
-            WriteIndexJsonLines(index, out);
+            WriteIndexJsonLines(index, out, s.jobs);
         }
         if (!out.flush()) quillkit::FatalError("Unable to write the index", errno);
         return index.summary.problems.empty() ? 0 : 1;
