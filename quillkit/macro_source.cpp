@@ -10,31 +10,9 @@
 #include "common/tool_frame.h"
 #include "converter/macro_to_text.h"
 
-#ifndef QUILLKIT_BUILD_DATA_DIR
-#define QUILLKIT_BUILD_DATA_DIR ""
-#endif
-
 namespace quillkit_cli {
 
 using namespace quillkit;
-
-namespace {
-constexpr const char* kShippedMrs = "quillkit-wp51.mrs";
-}
-
-std::string ShippedNamesFile() {
-    const std::string beside = ProgramDirectory() + kShippedMrs;
-    if (FileExists(beside)) return beside;
-    return std::string(QUILLKIT_BUILD_DATA_DIR) + kShippedMrs;
-}
-
-KeyNameTable LoadRunNames(const std::string& file) {
-    const std::string name = file.empty() ? ShippedNamesFile() : file;
-    const bool mrq = HasExtension(name) && UpperAsciiText(ExtensionOf(name)) == "MRQ";
-    KeyNameTable table;
-    table.Load(mrq ? NameFileChoice::Mrq(name) : NameFileChoice::Mrs(name), NameForm::Both);
-    return table;
-}
 
 Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
     ArchiveOptions options;

@@ -12,13 +12,10 @@
 
 namespace quillkit_cli {
 
-// The shipped WordPerfect 5.1 table: quillkit-wp51.mrs beside the program, else the
-// build's own copy.
-std::string ShippedNamesFile();
-
 // Loads a name table by code and by name, not matched against any macro: a name ending
 // in .mrq (any case) is read as an MRQ file, any other as an MRS file; an empty name is
-// the shipped table. A file that cannot be read ends the run (FatalStop).
+// the table that TARVESSA.CFG beside the program names, as for convert. A file that
+// cannot be read ends the run (FatalStop).
 quillkit::KeyNameTable LoadRunNames(const std::string& file);
 
 // The files below the sources that the search, the index and the graph read: every
