@@ -328,13 +328,7 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             const ArchiveEntry& entry = archive.entries[i];
             Result result;
             MacroSource macro;
-            switch (ReadMacroSource(entry.path, macro, result.problem)) {
-                case ReadOutcome::Failed: return result;
-                case ReadOutcome::NotMacro:
-                    if (entry.named) result.problem = entry.path + " is not a macro";
-                    return result;
-                case ReadOutcome::Macro: break;
-            }
+            if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
             return result;

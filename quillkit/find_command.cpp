@@ -120,13 +120,7 @@ int RunFind(const FindSettings& s) {
                 FileResult result;
                 const ArchiveEntry& entry = archive.entries[i];
                 MacroSource macro;
-                switch (ReadMacroSource(entry.path, macro, result.problem)) {
-                    case ReadOutcome::Failed: return result;
-                    case ReadOutcome::NotMacro:
-                        if (entry.named) result.problem = entry.path + " is not a macro";
-                        return result;
-                    case ReadOutcome::Macro: break;
-                }
+                if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
                 if (!TableDecodes(names, macro.prefix)) {
                     result.problem = entry.path + ": " + quillkit::kTableMismatchMessage;
                     return result;

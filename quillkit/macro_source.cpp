@@ -60,6 +60,13 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
     return ReadOutcome::Macro;
 }
 
+ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason) {
+    const ReadOutcome outcome = ReadMacroSource(entry.path, macro, reason);
+    if (outcome != ReadOutcome::NotMacro || !entry.named) return outcome;
+    reason = entry.path + " is not a macro";
+    return ReadOutcome::Failed;
+}
+
 std::string DescriptionUtf8(const MacroSource& macro) {
     return Cp437ToUtf8(converter::DescriptionLineText(macro.description));
 }

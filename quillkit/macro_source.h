@@ -35,6 +35,10 @@ enum class ReadOutcome { Macro, NotMacro, Failed };
 // that cannot be opened or read, a password-protected macro or a cut index block.
 ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason);
 
+// Reads a file of the archive as ReadMacroSource does; a file named on the command line
+// that is no macro is Failed, with the reason "... is not a macro".
+ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason);
+
 // The description in UTF-8, as the "Description" line of the text shows it.
 std::string DescriptionUtf8(const MacroSource& macro);
 
