@@ -1,5 +1,6 @@
-# Quillkit: `make` builds, `make test` builds and runs every test, `make run` builds
-# what the main job runs (the programs, name tables and examples, not the tests) and
+# Quillkit: `make` builds, `make test` builds and runs every test (with npm, when it is
+# there, it first installs the TextMate engine of the editor tests into tests/editors),
+# `make run` builds what the main job runs (the programs, name tables and examples, not the tests) and
 # starts it, `make install` installs the built suite (PREFIX, default /usr/local, and
 # DESTDIR as usual). Missing Debian packages are installed when run as root.
 BUILD ?= build
@@ -17,6 +18,7 @@ deps:
 
 test-deps:
 	@scripts/ensure-deps test
+	@scripts/editor-test-modules
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null

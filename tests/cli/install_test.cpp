@@ -92,6 +92,26 @@ TEST_F(InstalledSuite, ProgramsLinksTablesAndPagesAreInPlace) {
     }
 }
 
+// The editor files as the build wrote them (with the table's names): Vim's where Debian's
+// Vim looks under the prefix, the VS Code extension folder whole.
+TEST_F(InstalledSuite, EditorFilesAreInPlace) {
+    ASSERT_EQ(install_->status, 0) << install_->out << install_->err;
+    const std::string built = std::string(QUILLKIT_BUILD_DIR) + "/editors/";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"vim/syntax/quillkit.vim", "share/vim/vimfiles/syntax/quillkit.vim"},
+        {"vim/ftdetect/quillkit.vim", "share/vim/vimfiles/ftdetect/quillkit.vim"},
+        {"vscode/package.json", "share/quillkit/vscode/package.json"},
+        {"vscode/language-configuration.json", "share/quillkit/vscode/language-configuration.json"},
+        {"vscode/README.md", "share/quillkit/vscode/README.md"},
+        {"vscode/syntaxes/quillkit.tmLanguage.json", "share/quillkit/vscode/syntaxes/quillkit.tmLanguage.json"},
+    };
+    for (const auto& [file, installed] : files) {
+        SCOPED_TRACE(installed);
+        ASSERT_TRUE(IsFile(Installed(installed)));
+        EXPECT_TRUE(ReadFileBytes(Installed(installed)) == ReadFileBytes(built + file));
+    }
+}
+
 TEST_F(InstalledSuite, InstalledProgramsWorkFromAnotherDirectoryWithoutNamingTheirFiles) {
     ASSERT_EQ(install_->status, 0) << install_->out << install_->err;
     TempDir work;
