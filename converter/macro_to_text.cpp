@@ -51,6 +51,10 @@ std::string NameForFileLine(const std::string& inputName) {
     return name;
 }
 
+std::string DescriptionLineText(const std::string& description) {
+    return OneLine(WpCharMap::MapDescription(description));
+}
+
 MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
     : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
     reference_.SetWarningsEnabled(false);
@@ -102,7 +106,7 @@ void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string
     Append(OneLine(fileName));
     Append("\r\n");
     Append(kDescriptionLabel);
-    Append(OneLine(WpCharMap::MapDescription(description)));
+    Append(DescriptionLineText(description));
     Append("\r\n\r\n");
     StartLine();
 }
@@ -221,6 +225,10 @@ void MacroTextWriter::FinishLine(LineEnd end) {
         ProveLine(end);
         return;
     }
+    if (observer_ != nullptr)
+        observer_->LineWritten(static_cast<std::size_t>(std::count_if(line_.begin(), line_.end(), [](const Record& r) {
+            return r.form == Form::Text || r.form == Form::Numeric;
+        })));
     ClearLine();
     StartLine();
     if (end == LineEnd::Break) Put(Record{0, 0, Form::BreakClose}, kBreakClose);
@@ -467,7 +475,14 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
     return true;
 }
 
+void MacroTextWriter::TellLine(const std::vector<Piece>& pieces) {
+    if (observer_ == nullptr) return;
+    observer_->LineWritten(static_cast<std::size_t>(
+        std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.hasWord; })));
+}
+
 void MacroTextWriter::Emit(const std::vector<Piece>& pieces, LineEnd end) {
+    TellLine(pieces);
     StartLine();
     Append(LineText(pieces, end));
     firstBodyLine_ = false;

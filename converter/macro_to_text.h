@@ -47,6 +47,10 @@ struct DescriptionLine {
 };
 DescriptionLine DescriptionForText(const quillkit::DescriptionPacket& packet, std::uint32_t bodyOffset);
 
+// The description as the "Description" line shows it: its extended characters as PC
+// characters, a CR or LF in it as a blank.
+std::string DescriptionLineText(const std::string& description);
+
 // Writes the body words of one macro as text.
 //
 // Each word's text goes straight into the block that is written out, as the word comes.
@@ -59,6 +63,15 @@ DescriptionLine DescriptionForText(const quillkit::DescriptionPacket& packet, st
 // would take as other layout, the end of the body) are read back and fixed.
 class MacroTextWriter {
 public:
+    // Told of every body line as it is written, with the number of body words it holds
+    // (a line that the writer breaks holds the words before the break), so that a
+    // caller can tell on which line of the text each word stands.
+    class LineObserver {
+    public:
+        virtual ~LineObserver() = default;
+        virtual void LineWritten(std::size_t words) = 0;
+    };
+
     MacroTextWriter(quillkit::OutputBuffer& out, const quillkit::NameLookup& names,
                     const quillkit::NotationSettings& settings);
 
@@ -73,6 +86,7 @@ public:
     // Reads every line back, those that read back by construction too: a check of the
     // construction, for tests and fuzzing. The text is the same either way.
     void ReadBackEveryLine() { fastLines_ = false; }
+    void ObserveLines(LineObserver* observer) { observer_ = observer; }
 
     // The longest line content the text reader takes (without CR LF).
     static constexpr std::size_t kMaxLine = 253;
@@ -153,6 +167,8 @@ private:
     // Set by FixLine: the piece that cannot read back, when words follow it in the line.
     static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
     std::size_t stuckAt_ = kNotStuck;
+    LineObserver* observer_ = nullptr;
+    void TellLine(const std::vector<Piece>& pieces);
 };
 
 // Macro input (a classified file, its name as typed) to text.

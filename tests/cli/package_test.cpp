@@ -89,11 +89,15 @@ TEST(BashCompletion, CompletesSubcommandsTheirOptionsAndValues) {
     };
     const Case cases[] = {
         {"quillkit con", "convert"},
-        {"quillkit ''", "convert verify textconv --help --version"},
+        {"quillkit ''", "convert verify textconv find index graph --help --version"},
         {"quillkit convert --ma", "--manifest"},
         {"quillkit verify --doc", "--document"},
         {"quillkit convert --to d", "document"},
         {"quillkit textconv --n", "--names"},
+        {"quillkit find --co", "--count --color"},
+        {"quillkit find --color a", "auto always"},
+        {"quillkit index --format c", "csv"},
+        {"quillkit graph --no", "--no-clusters"},
     };
     std::string file = std::string(QUILLKIT_SOURCE_DIR) + "/quillkit/quillkit.bash-completion";
     for (const Case& c : cases) {
