@@ -33,9 +33,11 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
         std::uint8_t prefix[kWpPrefixSize];
         const std::size_t got = file->Read(prefix, sizeof prefix);
         macro.prefix = got == sizeof prefix ? WpPrefix::FromBytes(prefix) : WpPrefix{};
-        switch (TestMacroPrefix(macro.prefix, got)) {
+        const std::uint64_t size = file->Size();
+        switch (TestMacro(macro.prefix, got, size)) {
             case MacroTest::NotMacro: return ReadOutcome::NotMacro;
             case MacroTest::Encrypted: reason = PasswordProtectedMessage(path); return ReadOutcome::Failed;
+            case MacroTest::Damaged: reason = DamagedMacroMessage(path, macro.prefix, size); return ReadOutcome::Failed;
             case MacroTest::Macro: break;
         }
         bytes.assign(prefix, prefix + sizeof prefix);

@@ -52,9 +52,12 @@ protected:
         options.env["MAKEFLAGS"] = "";
         options.env["MFLAGS"] = "";
         options.env["MAKELEVEL"] = "";
+        // Each test runs in a process of its own, and "make install" and "make deb" both
+        // build in the one build tree: one at a time.
         install_ = new ProgramResult(RunProgram(
-            "/usr/bin/make", {"-s", "-C", QUILLKIT_SOURCE_DIR, "install", "BUILD=" + std::string(QUILLKIT_BUILD_DIR),
-                              "JOBS=2", "PREFIX=/opt/qk", "DESTDIR=" + stage_->Path()},
+            "/usr/bin/flock", {std::string(QUILLKIT_BUILD_DIR) + "/make-from-tests.lock", "/usr/bin/make", "-s", "-C",
+                               QUILLKIT_SOURCE_DIR, "install", "BUILD=" + std::string(QUILLKIT_BUILD_DIR), "JOBS=2",
+                               "PREFIX=/opt/qk", "DESTDIR=" + stage_->Path()},
             options));
     }
     static void TearDownTestSuite() {

@@ -27,9 +27,11 @@ RunOptions OutsideMake() {
 
 TEST(DebianPackage, InstallsRunsAndRemovesFromAScratchRoot) {
     if (!RunningAsRoot()) GTEST_SKIP() << "installing a package with dpkg needs root";
-    ProgramResult made = RunProgram("/usr/bin/make", {"-s", "-C", QUILLKIT_SOURCE_DIR, "deb",
-                                                      "BUILD=" + std::string(QUILLKIT_BUILD_DIR), "JOBS=2"},
-                                    OutsideMake());
+    // One make at a time in the build tree (the install tests run one too).
+    ProgramResult made =
+        RunProgram("/usr/bin/flock", {std::string(QUILLKIT_BUILD_DIR) + "/make-from-tests.lock", "/usr/bin/make", "-s",
+                                      "-C", QUILLKIT_SOURCE_DIR, "deb", "BUILD=" + std::string(QUILLKIT_BUILD_DIR), "JOBS=2"},
+                   OutsideMake());
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     std::string deb = std::string(QUILLKIT_BUILD_DIR) + "/package/quillkit_1.0_" +
                       RunProgram("/usr/bin/dpkg", {"--print-architecture"}).out;
