@@ -12,5 +12,6 @@ using Runner = std::function<int()>;
 
 // Each subcommand's file defines one of these; main.cpp lists them.
 // void AddConvertCommand(CLI::App& app, Runner& runner);
+void AddSiteCommand(CLI::App& app, Runner& runner);
 
 }  // namespace quillkit_cli

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     quillkit_cli::Runner runner;
     // The subcommands, each from its own file.
-    (void)runner;
+    quillkit_cli::AddSiteCommand(app, runner);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,48 @@
+// The pages of a macro site: one per macro (its text with numbered, highlighted lines,
+// labels and calls as links, the cross-reference, its callers) and the index of the
+// whole archive. Each page is a string of bytes that depends only on the archive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/name_table.h"
+#include "common/notation.h"
+#include "quillkit/site_archive.h"
+
+namespace quillkit_cli {
+
+// The folder below the site's folder that holds the macros' pages.
+inline constexpr const char* kPageFolder = "m";
+
+// The classes of the highlighted text, the names the editors' highlighting uses.
+namespace css {
+inline constexpr const char* kCommand = "command";
+inline constexpr const char* kKey = "key";
+inline constexpr const char* kParameter = "param";
+inline constexpr const char* kTilde = "tilde";
+inline constexpr const char* kComment = "comment";
+inline constexpr const char* kNumeric = "numeric";
+inline constexpr const char* kTypedSpace = "typed-space";
+}  // namespace css
+
+// The page of macros[index]. The body is read again from its file.
+std::string MacroPage(const std::vector<SiteMacro>& macros, std::size_t index, const quillkit::KeyNameTable& names,
+                      const quillkit::NotationSettings& settings);
+
+// The index page; graphSvg is the call graph drawn by Graphviz (its links already
+// pointing at the pages), or empty with graphNote saying why there is none.
+std::string IndexPage(const std::vector<SiteMacro>& macros, const std::string& title, const std::string& graphSvg,
+                      const std::string& graphNote);
+
+// The call graph in Graphviz's language: a node for every macro that calls or is
+// called (its URL its page, from the index), a node for every name no macro answers.
+// Empty when no macro calls another.
+std::string CallGraphDot(const std::vector<SiteMacro>& macros);
+// The number of nodes CallGraphDot draws.
+std::size_t CallGraphNodes(const std::vector<SiteMacro>& macros);
+
+// The style sheet shared by every page.
+const std::string& SiteStyleSheet();
+
+}  // namespace quillkit_cli
