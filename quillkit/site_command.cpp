@@ -204,7 +204,8 @@ int WriteSite(const SiteOptions& options, std::ostream& out, std::ostream& err) 
 
     std::size_t unreadable = 0;
     for (const SiteMacro& macro : macros) unreadable += macro.readable ? 0 : 1;
-    out << "quillkit site: " << macros.size() << " macros, " << written << " files written to " << options.output;
+    out << "quillkit site: " << macros.size() << (macros.size() == 1 ? " macro, " : " macros, ") << written
+        << " files written to " << options.output;
     if (unreadable != 0) out << ", " << unreadable << " not readable";
     if (failed != 0) out << ", " << failed << " not written";
     out << "\n";
