@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 #include "common/dos_names.h"
@@ -67,8 +69,12 @@ void WatchEndingSignals() {
     }
 }
 
+// Outputs may be written by several threads at once.
+std::mutex gPendingMutex;
+
 int HoldPending(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
+    std::lock_guard lock(gPendingMutex);
     for (int i = 0; i < kPendingSlots; ++i) {
         if (gPendingUsed[i]) continue;
         std::memcpy(gPendingPath[i], path.c_str(), path.size() + 1);
@@ -111,6 +117,7 @@ void GiveOwner(int fd, const struct stat& original) {
 // Flushes a directory's entries to disk, so that a new name survives a crash. Some file
 // systems cannot flush a directory; the file itself has been flushed by then.
 void FlushDirectory(const std::string& dir) {
+    if (DeferredSync()) return;
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -128,7 +135,7 @@ bool LinkUnnamed(int fd, const std::string& path) {
 
 // A name beside path that no entry has yet, for the last step before the rename.
 std::string FreshName(const std::string& path, unsigned attempt) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     return DirectoryPart(path) + "." + BaseName(path) + "." + std::to_string(::getpid()) + "-" +
            std::to_string(++counter + attempt);
 }
@@ -254,10 +261,17 @@ bool SafeOutput::CommitWithoutReplacing() {
 bool SafeOutput::PutInPlace(bool replace) {
     // The data reaches the disk before the file takes the target's place, so that after
     // a crash the target is either the earlier file or the whole new one.
-    if (::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
+    if (!DeferredSync() && ::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
     if (temporary_.empty()) {
         // The unnamed file: linked under the target's name when nothing may be
         // replaced, else under a fresh name that is then renamed over the target.
+        // A target that does not exist yet takes the name at once, so no other name
+        // is ever seen, even for an instant.
+        if (replace && LinkUnnamed(file_.Descriptor(), target_)) {
+            file_.Close();
+            FlushDirectory(DirectoryPart(target_));
+            return true;
+        }
         if (!replace) {
             if (!LinkUnnamed(file_.Descriptor(), target_)) {
                 if (errno == EEXIST) return false;

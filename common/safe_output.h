@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/binary_file.h"
 #include "common/tool_frame.h"
@@ -62,5 +63,21 @@ void SetUnnamedOutputs(bool allowed);
 
 // Creates an output through the safe writer; false when the output cannot be created.
 inline bool CreateFile(const std::string& name, SafeOutput& output) { return output.Create(name); }
+
+}  // namespace quillkit
+
+namespace quillkit {
+
+// Durability of a run that writes many outputs. By default each output is flushed to
+// disk before it takes its target's place, and its directory after. A run may defer
+// that: outputs are then put in place unflushed and the run flushes the file systems
+// they live on once at its end (SyncDeferredOutputs). A program killed part way still
+// leaves every output whole or absent (the rename is what makes a file appear); only a
+// crash of the system before the final flush can lose outputs of the run.
+void SetDeferredSync(bool deferred);
+bool DeferredSync();
+// Flushes the file system holding each directory once (syncfs); false, with errno set,
+// when one of them fails.
+bool SyncFileSystems(const std::vector<std::string>& directories);
 
 }  // namespace quillkit

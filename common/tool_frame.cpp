@@ -17,6 +17,8 @@ namespace {
 std::ostream* gConsole = nullptr;
 std::ostream* gStdOut = nullptr;
 std::string gInvokedName;
+thread_local std::ostream* tConsole = nullptr;
+thread_local std::ostream* tStdOut = nullptr;
 
 // The maker's notice and address, shown by every banner.
 constexpr const char* kNoticeOwner = "The Quillkit Project";
@@ -58,10 +60,20 @@ std::string AtLine(const std::string& message, std::size_t line) { return messag
 
 [[noreturn]] void RuntimeErrorFromErrno() { RuntimeError(errno != 0 ? errno : EIO); }
 
-std::ostream& Console() { return gConsole ? *gConsole : std::cerr; }
-std::ostream& StdOut() { return gStdOut ? *gStdOut : std::cout; }
+std::ostream& Console() { return tConsole ? *tConsole : gConsole ? *gConsole : std::cerr; }
+std::ostream& StdOut() { return tStdOut ? *tStdOut : gStdOut ? *gStdOut : std::cout; }
 void SetConsole(std::ostream* stream) { gConsole = stream; }
 void SetStdOut(std::ostream* stream) { gStdOut = stream; }
+
+ThreadStreams::ThreadStreams(std::ostream* console, std::ostream* out) : savedConsole_(tConsole), savedOut_(tStdOut) {
+    tConsole = console;
+    tStdOut = out;
+}
+
+ThreadStreams::~ThreadStreams() {
+    tConsole = savedConsole_;
+    tStdOut = savedOut_;
+}
 
 struct StreamCapture::Impl {
     std::ostringstream console;

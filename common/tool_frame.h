@@ -48,6 +48,20 @@ std::ostream& Console();
 std::ostream& StdOut();
 void SetConsole(std::ostream* stream);   // nullptr restores standard error
 void SetStdOut(std::ostream* stream);    // nullptr restores standard output
+// For the calling thread only, while the object lives: Console() and StdOut() write to
+// the given streams instead (a worker converting many files collects each file's
+// warnings and messages on its own). Threads without one see the streams set above.
+class ThreadStreams {
+public:
+    ThreadStreams(std::ostream* console, std::ostream* out);
+    ~ThreadStreams();
+    ThreadStreams(const ThreadStreams&) = delete;
+    ThreadStreams& operator=(const ThreadStreams&) = delete;
+
+private:
+    std::ostream* savedConsole_;
+    std::ostream* savedOut_;
+};
 
 // Redirects Console() and StdOut() into strings for the lifetime of the object.
 class StreamCapture {

@@ -9,10 +9,9 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "common/safe_output.h"
-#include "converter/macro_to_text.h"
+#include "common/standard_input.h"
+#include "converter/convert_input.h"
 #include "converter/name_dump.h"
-#include "converter/text_to_macro.h"
-#include "converter/utf8_output.h"
 
 namespace converter {
 
@@ -76,10 +75,6 @@ void ApplySetting(const Option& option, Settings& settings) {
     }
 }
 
-NameFileChoice ChoiceOf(const Settings& settings) {
-    return settings.useMrq ? NameFileChoice::Mrq(settings.mrqName) : NameFileChoice::Mrs(settings.mrsName);
-}
-
 }  // namespace
 
 void WriteUsage() {
@@ -110,7 +105,7 @@ int Run(const Args& args) {
 
     KeyNameTable table;
     if (settings.dumpMode) {
-        table.Load(ChoiceOf(settings), NameForm::ByName);
+        table.Load(NameChoiceOf(settings), NameForm::ByName);
         WriteNameDump(table, StdOut(), settings.utf8);
         return 0;
     }
@@ -126,34 +121,16 @@ int Run(const Args& args) {
         ~RestoreStdOut() { SetStdOut(saved); }
     } restoreStdOut{&StdOut()};
     if (output.SharesStandardOutput()) SetStdOut(&Console());
-    std::optional<BinaryFile> input = OpenForRead(settings.inputName);
+    // "-" and /dev/stdin read standard input, spooled into a temporary file.
+    std::optional<BinaryFile> input = OpenInput(settings.inputName);
     if (!input) FatalError("Cannot find or open " + settings.inputName, errno);
     ClassifiedInput kind = ClassifyInput(*input, settings.inputName);
-
-    // Text written in UTF-8 passes through the transcoder; macros and documents do not.
-    const bool utf8Text = settings.utf8 && kind.kind == InputKind::Macro && !settings.documentOutput;
-    Utf8TextSink utf8Sink(output);
-    OutputBuffer buffer(utf8Text ? static_cast<OutputSink&>(utf8Sink) : output);
-    NotationSettings notation;
-    notation.spaceChar = settings.spaceChar;
-    notation.lowAscii = settings.lowAscii;
-    if (kind.kind == InputKind::Macro) {
+    if (kind.kind == InputKind::Macro)
         // By name too: the text is read back with it to make sure it gives the same words.
-        table.Load(ChoiceOf(settings), NameForm::Both, &kind.prefix);
-        if (settings.documentOutput)
-            WriteMacroDocument(*input, kind.prefix, settings.inputName, table, buffer);
-        else
-            WriteMacroText(*input, kind.prefix, settings.inputName, table, notation, buffer);
-    } else {
-        table.Load(ChoiceOf(settings), NameForm::ByName);
-        MacroStamp stamp{table.ProductType(), table.MajorVersion(), table.MinorVersion()};
-        if (kind.kind == InputKind::Document)
-            WriteDocumentAsMacro(*input, table, stamp, buffer);
-        else
-            WriteTextAsMacro(*input, table, stamp, notation, buffer, settings.utf8);
-    }
-    buffer.Flush();
-    if (utf8Text) utf8Sink.Finish();
+        table.Load(NameChoiceOf(settings), NameForm::Both, &kind.prefix);
+    else
+        table.Load(NameChoiceOf(settings), NameForm::ByName);
+    ConvertClassified(*input, kind, settings.inputName, table, settings, output);
     input->Close();
     output.Commit();
     return 0;

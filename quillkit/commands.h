@@ -11,7 +11,9 @@ namespace quillkit_cli {
 using Runner = std::function<int()>;
 
 // Each subcommand's file defines one of these; main.cpp lists them.
-// void AddConvertCommand(CLI::App& app, Runner& runner);
+void AddConvertCommand(CLI::App& app, Runner& runner);
+void AddVerifyCommand(CLI::App& app, Runner& runner);
+void AddTextconvCommand(CLI::App& app, Runner& runner);
 void AddSiteCommand(CLI::App& app, Runner& runner);
 
 }  // namespace quillkit_cli

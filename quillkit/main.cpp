@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/tool_frame.h"
 #include "quillkit/commands.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     quillkit_cli::Runner runner;
     // The subcommands, each from its own file.
+    quillkit_cli::AddConvertCommand(app, runner);
+    quillkit_cli::AddVerifyCommand(app, runner);
+    quillkit_cli::AddTextconvCommand(app, runner);
     quillkit_cli::AddSiteCommand(app, runner);
     try {
         app.parse(argc, argv);
@@ -18,5 +22,7 @@ int main(int argc, char** argv) {
         int status = app.exit(error);
         return status == 0 ? 0 : 2;
     }
-    return runner ? runner() : 0;
+    // The tools' frame: the locale, closed standard descriptors held, and a fault that
+    // escapes a subcommand reported in the tools' words.
+    return runner ? quillkit::RunToolFrame(argc, argv, [&runner](const quillkit::Args&) { return runner(); }) : 0;
 }
