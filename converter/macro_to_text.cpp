@@ -48,6 +48,10 @@ std::string NameForFileLine(const std::string& inputName) {
     return name;
 }
 
+std::string DescriptionLineText(const std::string& description) {
+    return OneLine(WpCharMap::MapDescription(description));
+}
+
 MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
     : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
     reference_.SetWarningsEnabled(false);
@@ -63,7 +67,7 @@ void MacroTextWriter::WriteHeader(const std::string& fileName, const std::string
     out_.AppendString(OneLine(fileName));
     out_.AppendString("\r\n");
     out_.AppendString(kDescriptionLabel);
-    out_.AppendString(OneLine(WpCharMap::MapDescription(description)));
+    out_.AppendString(DescriptionLineText(description));
     out_.AppendString("\r\n\r\n");
     out_.FlushIfFull();
 }
@@ -199,6 +203,7 @@ void MacroTextWriter::EmitAsItStands() {
     }
     state.tabFix = false;   // cleared by the text token of the line end
     reference_.SetState(state);
+    TellLine(line_);
     out_.AppendBytes(emitted_.get(), static_cast<std::size_t>(end - emitted_.get()));
     out_.FlushIfFull();
     line_.clear();
@@ -329,7 +334,14 @@ bool MacroTextWriter::FixLine(std::vector<Piece>& pieces, LineEnd end, EncoderSt
     return true;
 }
 
+void MacroTextWriter::TellLine(const std::vector<Piece>& pieces) {
+    if (observer_ == nullptr) return;
+    observer_->LineWritten(static_cast<std::size_t>(
+        std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.hasWord; })));
+}
+
 void MacroTextWriter::Emit(const std::vector<Piece>& pieces, LineEnd end) {
+    TellLine(pieces);
     out_.AppendString(LineText(pieces, end));
     out_.FlushIfFull();
     firstBodyLine_ = false;

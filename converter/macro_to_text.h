@@ -34,6 +34,10 @@ inline constexpr const char* kDescriptionLabel = "Description    ";
 // letter case in which it was typed.
 std::string NameForFileLine(const std::string& inputName);
 
+// The description as the "Description" line shows it: its extended characters as PC
+// characters, a CR or LF in it as a blank.
+std::string DescriptionLineText(const std::string& description);
+
 // Writes the body words of one macro as text.
 //
 // Most lines read back by construction: when no word in them depends on its neighbours
@@ -43,6 +47,15 @@ std::string NameForFileLine(const std::string& inputName);
 // layout, broken lines, the end of the body) are read back and fixed.
 class MacroTextWriter {
 public:
+    // Told of every body line as it is written, with the number of body words it holds
+    // (a line that the writer breaks holds the words before the break), so that a
+    // caller can tell on which line of the text each word stands.
+    class LineObserver {
+    public:
+        virtual ~LineObserver() = default;
+        virtual void LineWritten(std::size_t words) = 0;
+    };
+
     MacroTextWriter(quillkit::OutputBuffer& out, const quillkit::NameLookup& names,
                     const quillkit::NotationSettings& settings);
 
@@ -55,6 +68,7 @@ public:
     // Reads every line back, those that read back by construction too: a check of the
     // construction, for tests and fuzzing. The text is the same either way.
     void ReadBackEveryLine() { fastLines_ = false; }
+    void ObserveLines(LineObserver* observer) { observer_ = observer; }
 
     // The longest line content the text reader takes (without CR LF).
     static constexpr std::size_t kMaxLine = 253;
@@ -106,6 +120,8 @@ private:
     // Set by FixLine: the piece that cannot read back, when words follow it in the line.
     static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
     std::size_t stuckAt_ = kNotStuck;
+    LineObserver* observer_ = nullptr;
+    void TellLine(const std::vector<Piece>& pieces);
 };
 
 // Macro input (a classified file, its name as typed) to text.

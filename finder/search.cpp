@@ -81,33 +81,45 @@ bool SkipSearch::FoundIn(const std::uint8_t* data, std::size_t size) const {
     return false;
 }
 
-SearchPatterns PrepareSearch(std::string_view findText, bool caseInsensitive, const NameLookup* names) {
-    SearchPatterns patterns;
-    patterns.findText = std::string(findText);
+void CutFindText(std::string_view findText, const NameLookup* names,
+                 const std::function<void(const FindPiece&)>& each) {
     std::size_t pos = 0;
     while (pos < findText.size()) {
         if (findText[pos] == '{') {
             if (std::optional<std::size_t> close = BraceTokenEnd(findText, pos)) {
-                std::string_view token = findText.substr(pos + 1, *close - pos - 1);
-                patterns.hasSymbol = true;
-                std::optional<std::uint16_t> word;
-                if (names) word = LookUpBraceName(token, *names, kFinderNameRules);
-                if (word) {
-                    AppendWord(patterns.bodyPattern, *word);
-                } else {
-                    StdOut() << UnrecognisedWarning(token) << '\n';
-                    AppendText(patterns.bodyPattern, findText.substr(pos, *close - pos + 1));
-                }
+                FindPiece piece;
+                piece.text = findText.substr(pos + 1, *close - pos - 1);
+                piece.brace = true;
+                if (names) piece.word = LookUpBraceName(piece.text, *names, kFinderNameRules);
                 pos = *close + 1;
+                each(piece);
                 continue;
             }
         }
         // A text piece runs to the next "{"; a "{" that opens no brace token is its first character.
         std::size_t next = findText.find('{', pos + 1);
         if (next == std::string_view::npos) next = findText.size();
-        AppendText(patterns.bodyPattern, findText.substr(pos, next - pos));
+        each(FindPiece{findText.substr(pos, next - pos), false, std::nullopt});
         pos = next;
     }
+}
+
+SearchPatterns PrepareSearch(std::string_view findText, bool caseInsensitive, const NameLookup* names) {
+    SearchPatterns patterns;
+    patterns.findText = std::string(findText);
+    CutFindText(findText, names, [&](const FindPiece& piece) {
+        if (!piece.brace) {
+            AppendText(patterns.bodyPattern, piece.text);
+            return;
+        }
+        patterns.hasSymbol = true;
+        if (piece.word) {
+            AppendWord(patterns.bodyPattern, *piece.word);
+        } else {
+            StdOut() << UnrecognisedWarning(piece.text) << '\n';
+            AppendText(patterns.bodyPattern, "{" + std::string(piece.text) + "}");
+        }
+    });
 
     // A brace token is a word with a class byte: it is only found as it is stored.
     patterns.caseInsensitive = caseInsensitive && !patterns.hasSymbol;

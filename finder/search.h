@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,24 @@ struct SearchPatterns {
     SkipSearch descSearch;
     SkipSearch bodySearch;
 };
+
+// One piece of a search text: a run of text, or a brace token (the name between the
+// braces) with the word the name table gives for it, when it gives one.
+struct FindPiece {
+    std::string_view text;   // a text piece as it stands; a brace token's name
+    bool brace = false;
+    std::optional<std::uint16_t> word;   // a recognised brace token's word
+};
+
+// Cuts a search text into pieces: a "{" opens a brace token when its "}" follows within
+// 17 characters with no other "{" before it; every other run of text, up to the next
+// "{", is a text piece. Brace names are looked up whatever their letter case, the Var
+// and Key Macro numbers from the digits that end the suffix; without names no brace
+// token is recognised. Each piece is handed on as soon as it is cut, so that what a
+// caller does with one piece comes before a bad suffix after Var, Alt and the like
+// in a later one ends the run.
+void CutFindText(std::string_view findText, const quillkit::NameLookup* names,
+                 const std::function<void(const FindPiece&)>& each);
 
 // Cuts FindText into text pieces and brace tokens and builds both patterns. Names are
 // needed only when FindText holds a "{"; without them every brace token counts as

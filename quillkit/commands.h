@@ -14,6 +14,9 @@ using Runner = std::function<int()>;
 void AddConvertCommand(CLI::App& app, Runner& runner);
 void AddVerifyCommand(CLI::App& app, Runner& runner);
 void AddTextconvCommand(CLI::App& app, Runner& runner);
+void AddFindCommand(CLI::App& app, Runner& runner);
+void AddIndexCommand(CLI::App& app, Runner& runner);
+void AddGraphCommand(CLI::App& app, Runner& runner);
 void AddSiteCommand(CLI::App& app, Runner& runner);
 
 }  // namespace quillkit_cli

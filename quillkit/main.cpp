@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     quillkit_cli::AddConvertCommand(app, runner);
     quillkit_cli::AddVerifyCommand(app, runner);
     quillkit_cli::AddTextconvCommand(app, runner);
+    quillkit_cli::AddFindCommand(app, runner);
+    quillkit_cli::AddIndexCommand(app, runner);
+    quillkit_cli::AddGraphCommand(app, runner);
     quillkit_cli::AddSiteCommand(app, runner);
     try {
         app.parse(argc, argv);

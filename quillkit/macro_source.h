@@ -1,0 +1,47 @@
+// The macros of an archive as the search, the index and the graph read them: the name
+// table of a run, and one macro file read whole (its prefix, description and body).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/name_table.h"
+#include "common/wp_prefix.h"
+
+namespace quillkit_cli {
+
+// The shipped WordPerfect 5.1 table: quillkit-wp51.mrs beside the program, else the
+// build's own copy.
+std::string ShippedNamesFile();
+
+// Loads a name table by code and by name, not matched against any macro: a name ending
+// in .mrq (any case) is read as an MRQ file, any other as an MRS file; an empty name is
+// the shipped table. A file that cannot be read ends the run (FatalStop).
+quillkit::KeyNameTable LoadRunNames(const std::string& file);
+
+struct MacroSource {
+    quillkit::WpPrefix prefix;
+    std::string description;            // as stored: extended characters in their 4-byte form
+    std::vector<std::uint16_t> words;   // the body, a leading word 0x0002 skipped
+};
+
+enum class ReadOutcome { Macro, NotMacro, Failed };
+
+// Reads a macro file whole. NotMacro for a WordPerfect file of another type (or no
+// WordPerfect file at all); Failed, with the reason in the tools' words, for a file
+// that cannot be opened or read, a password-protected macro or a cut index block.
+ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason);
+
+// The description in UTF-8, as the "Description" line of the text shows it.
+std::string DescriptionUtf8(const MacroSource& macro);
+
+// The product of a prefix's product type: "WordPerfect", "PlanPerfect", ...; "" for a
+// type the suite does not know.
+const char* ProductName(std::uint8_t productType);
+
+// Whether a table decodes a macro: the same product and major version, and a minor
+// version not below the macro's.
+bool TableDecodes(const quillkit::KeyNameTable& names, const quillkit::WpPrefix& prefix);
+
+}  // namespace quillkit_cli

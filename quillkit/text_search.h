@@ -1,0 +1,109 @@
+// The search of `quillkit find`: a pattern compiled once for a run, and one macro
+// searched in its text form, line by line, the lines numbered as the converter's text.
+//
+// What is searched is the macro's own words, each as the text form writes it (a key or
+// command as its name in braces, a character as itself), with a typed space as a blank
+// and a tab as a tab character; only a line end of the macro ends a line, so a match is
+// found across the breaks that the text form makes in a long line, and is reported at
+// the line of the text where it begins. The description is searched on its own line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/name_lookup.h"
+#include "quillkit/macro_source.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace quillkit_cli {
+
+struct FindOptions {
+    bool regex = false;         // an RE2 expression; else fixed text
+    bool ignoreCase = false;
+    bool description = true;    // look in the description
+    bool body = true;           // look in the body
+};
+
+// The text form's first body line: "File", "Description" and an empty line come first.
+inline constexpr std::size_t kFirstBodyLine = 4;
+inline constexpr std::size_t kDescriptionLine = 2;
+
+// A pattern as given on the command line (UTF-8), made into one RE2 expression. Names in
+// braces that the table knows ({Home}, {assign}, {VAR 1}) become the text the text form
+// writes for their words, so they are found whatever their letter case; the middle dot
+// that stands for a typed space matches a typed space, as a blank does. In fixed text
+// a brace name the table lacks is searched as written, with a warning.
+class FindPattern {
+public:
+    // A bad expression or a bad suffix after Var, Alt and the like ends the run
+    // (FatalStop); warnings are added to the list.
+    FindPattern(std::string_view pattern, const FindOptions& options, const quillkit::NameLookup& names,
+                std::vector<std::string>& warnings);
+    ~FindPattern();
+    FindPattern(FindPattern&&) noexcept;
+
+    const re2::RE2& Expression() const { return *re_; }
+    // The expression's text (for tests and messages).
+    const std::string& ExpressionText() const { return text_; }
+
+private:
+    std::unique_ptr<re2::RE2> re_;
+    std::string text_;
+};
+
+// The text of each word for the search and for printing, decoded once per word. One
+// per thread: it is filled as words are met.
+class SearchTexts {
+public:
+    explicit SearchTexts(const quillkit::NameLookup& names);
+    ~SearchTexts();
+    // The word as searched: a typed space " ", a tab "\t", a line end "\n".
+    std::string_view Search(std::uint16_t word) { return Entry(word).search; }
+    // The word as printed (UTF-8): the text form's own, a line end as nothing.
+    std::string_view Print(std::uint16_t word) { return Entry(word).print; }
+    const quillkit::NameLookup& Names() const { return names_; }
+
+private:
+    struct Texts {
+        bool decoded = false;
+        std::string search;
+        std::string print;
+    };
+    Texts& Entry(std::uint16_t word) {
+        std::unique_ptr<Texts[]>& block = blocks_[word >> 8];
+        if (block && block[word & 0xFF].decoded) return block[word & 0xFF];
+        return Decode(word);
+    }
+    Texts& Decode(std::uint16_t word);
+
+    const quillkit::NameLookup& names_;
+    std::unique_ptr<Texts[]> blocks_[256];
+};
+
+// One line with a match: its number in the text form, its text in UTF-8 (a body line
+// whole, as the macro's words give it, however the text form breaks it; the
+// description line with its label) and the byte ranges of that text that matched.
+struct FoundLine {
+    std::size_t line = 0;
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;   // begin, end
+};
+
+// Searches one macro. With firstOnly the search ends at the first line found (enough
+// for a list of names).
+std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
+                                   SearchTexts& texts, bool firstOnly = false);
+
+// The line of the text form on which each body word stands, as the converter writes
+// the text: entry k is the number of words on body lines 1..k+1 together.
+std::vector<std::size_t> TextLineEnds(const MacroSource& macro, const quillkit::NameLookup& names);
+
+}  // namespace quillkit_cli
