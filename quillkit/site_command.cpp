@@ -1,22 +1,19 @@
 #include "quillkit/site_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "common/safe_output.h"
 #include "common/tool_frame.h"
+#include "quillkit/call_graph.h"
 #include "quillkit/commands.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/macro_source.h"
+#include "quillkit/progress.h"
 #include "quillkit/site_archive.h"
 #include "quillkit/site_html.h"
 #include "quillkit/site_pages.h"
@@ -27,18 +24,9 @@ using namespace quillkit;
 
 namespace {
 
-// A graph with more nodes than this is not laid out: Graphviz would take minutes.
+// A graph of more macros than this is not drawn: its picture could not be read on a
+// page, and the page would be slow to open.
 constexpr std::size_t kGraphNodeLimit = 400;
-
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        char a = text[text.size() - end.size() + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != end[i]) return false;
-    }
-    return true;
-}
 
 // Writes one file of the site through the safe writer; the reason it failed, or empty.
 std::string WriteSiteFile(const std::string& path, const std::string& bytes) {
@@ -55,172 +43,123 @@ std::string WriteSiteFile(const std::string& path, const std::string& bytes) {
     return std::string();
 }
 
-// Runs Graphviz's dot on the graph: the SVG element (without the XML prologue), or
-// empty with the reason in note.
-std::string DrawGraph(const std::string& dot, const std::string& folder, std::string& note) {
-    std::string input = folder + "/.graph-input.dot";
-    {
-        std::ofstream file(input, std::ios::binary);
-        file << dot;
-        if (!file) {
-            note = "The call graph could not be drawn: its input could not be written.";
-            return std::string();
-        }
-    }
-    std::string command = "dot -Tsvg '" + input + "' 2>/dev/null";
-    for (char c : input)
-        if (c == '\'') command.clear();
-    std::string svg;
-    if (!command.empty()) {
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char block[65536];
-            std::size_t got;
-            while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) svg.append(block, got);
-            if (pclose(pipe) != 0) svg.clear();
-        }
-    }
-    std::remove(input.c_str());
-    std::size_t start = svg.find("<svg");
-    if (start == std::string::npos) {
-        note = "The call graph could not be drawn: Graphviz's dot did not run (install the graphviz package).";
+// The call graph as SVG with links to the pages, or empty with the reason in note.
+std::string GraphSvg(const SitePlan& plan, std::string& note) {
+    const std::size_t macros = plan.index.records.size();
+    if (macros == 0) {
+        note = "The archive holds no macro.";
         return std::string();
     }
-    return svg.substr(start);
-}
-
-std::string ShownPath(const ArchiveEntry& entry, bool oneFolder) {
-    if (entry.named) return entry.path;
-    if (oneFolder) return entry.relative;
-    std::string root = entry.root;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root + "/" + entry.relative;
+    if (macros > kGraphNodeLimit) {
+        note = "The archive's " + std::to_string(macros) + " macros are too many to draw on one page (at most " +
+               std::to_string(kGraphNodeLimit) +
+               "); 'quillkit graph --root MACRO' draws what one macro reaches, and each macro's page lists its "
+               "calls and callers.";
+        return std::string();
+    }
+    GraphOptions graph;
+    graph.nodeUrl = [&plan](std::size_t i) { return std::string(kPageFolder) + "/" + plan.pages[i]; };
+    try {
+        std::string svg = RenderSvg(CallGraphDot(plan.index, graph));
+        std::size_t start = svg.find("<svg");
+        if (start != std::string::npos) return svg.substr(start);
+        note = "Graphviz's dot gave no drawing of the call graph.";
+    } catch (const FatalStop& stop) {
+        note = stop.message;
+    }
+    return std::string();
 }
 
 }  // namespace
 
-std::string DefaultNameTable() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (const char* place : {"quillkit-wp51.mrs", "../data/quillkit-wp51.mrs"}) {
-            std::filesystem::path candidate = self.parent_path() / place;
-            if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
-        }
-    }
-    return "quillkit-wp51.mrs";
-}
-
-int WriteSite(const SiteOptions& options, std::ostream& out, std::ostream& err) {
+int WriteSite(const SiteOptions& options, std::ostream& err) {
     KeyNameTable names;
     try {
-        std::string table = options.names.empty() ? DefaultNameTable() : options.names;
-        NameFileChoice choice =
-            EndsWithNoCase(table, ".mrq") ? NameFileChoice::Mrq(table) : NameFileChoice::Mrs(table);
-        names.LoadHeader(choice);
-        names.LoadByCode();
-        names.Close();
+        names = LoadRunNames(options.names);
     } catch (const FatalStop& stop) {
         err << "quillkit site: " << stop.message << ReasonLine(stop.reason) << "\n";
         return 2;
     }
-    NotationSettings settings;
-
+    const NotationSettings settings;
     std::error_code error;
     const std::string pages = options.output + "/" + kPageFolder;
     std::filesystem::create_directories(pages, error);
     if (error) {
-        err << "quillkit site: cannot make the folder " << pages << ": " << error.message() << "\n";
+        err << "quillkit site: Unable to create " << pages << ReasonLine(error.value()) << "\n";
         return 2;
     }
 
-    int status = 0;
-    Archive archive = CollectArchive(options.sources, ArchiveOptions{},
-                                     [](const ArchiveEntry& entry) { return HasWordPerfectMagic(entry.path); });
-    for (const ArchiveProblem& problem : archive.problems) {
-        err << "quillkit site: " << problem.path << ": " << problem.reason << "\n";
-        status = 1;
-    }
-    bool oneFolder = options.sources.size() == 1;
-    for (const ArchiveEntry& entry : archive.entries) oneFolder = oneFolder && !entry.named;
     const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
-    const bool progress = options.progress && isatty(STDERR_FILENO);
+    ArchiveOptions archiveOptions;
+    archiveOptions.hidden = options.hidden;
+    Archive archive = CollectArchive(options.sources, archiveOptions,
+                                     [](const ArchiveEntry& entry) { return HasWordPerfectMagic(entry.path); });
+    std::ostringstream readProblems;
+    SitePlan plan = PlanSite(BuildArchiveIndex(archive, names, jobs, &readProblems), options.sources);
+    const std::vector<IndexRecord>& records = plan.index.records;
 
-    std::vector<SiteMacro> macros;
-    macros.reserve(archive.entries.size());
-    RunJobs<SiteMacro>(
-        archive.entries.size(), jobs,
-        [&](std::size_t i) { return ReadSiteMacro(archive.entries[i], ShownPath(archive.entries[i], oneFolder), names); },
-        [&](std::size_t, SiteMacro& macro) {
-            // A WordPerfect file met in a folder that is no macro (a document) is not
-            // part of the site; one the user named is, with its reason.
-            if (!macro.entry.named && macro.problem == "is not a macro") return;
-            macros.push_back(std::move(macro));
-        });
-    std::vector<std::string> shown;
-    shown.reserve(macros.size());
-    for (const SiteMacro& macro : macros) shown.push_back(macro.shown);
-    std::vector<std::string> pageNames = PageNames(shown);
-    for (std::size_t i = 0; i < macros.size(); ++i) macros[i].page = pageNames[i];
-    LinkSiteMacros(macros);
-
-    std::size_t written = 0, failed = 0;
-    auto report = [&](const std::string& path, const std::string& reason) {
-        if (reason.empty()) {
-            ++written;
-            return;
-        }
-        ++failed;
-        status = 1;
-        err << "quillkit site: cannot write " << path << ": " << reason << "\n";
+    // The pages are flushed to disk together at the end, not one by one.
+    SetDeferredSync(true);
+    std::vector<std::string> failures;
+    std::size_t written = 0;
+    auto wrote = [&](const std::string& path, const std::string& reason) {
+        if (reason.empty()) ++written;
+        else failures.push_back(path + ": " + reason);
     };
-    RunJobs<std::string>(
-        macros.size(), jobs,
-        [&](std::size_t i) {
-            return WriteSiteFile(pages + "/" + macros[i].page, MacroPage(macros, i, names, settings));
-        },
-        [&](std::size_t i, std::string& reason) {
-            report(pages + "/" + macros[i].page, reason);
-            if (progress && (i % 64 == 0 || i + 1 == macros.size()))
-                err << "\rquillkit site: " << i + 1 << " of " << macros.size() << " pages" << std::flush;
-        });
-    if (progress && !macros.empty()) err << "\r\033[K" << std::flush;
-
-    for (const SiteMacro& macro : macros)
-        if (!macro.problem.empty()) err << "quillkit site: " << macro.entry.path << " " << macro.problem << "\n";
-
-    std::string note, svg;
-    std::size_t nodes = CallGraphNodes(macros);
-    if (nodes == 0) {
-        note = "No macro of the archive calls another.";
-    } else if (nodes > kGraphNodeLimit) {
-        note = "The call graph has " + std::to_string(nodes) + " macros, too many to draw on one page (at most " +
-               std::to_string(kGraphNodeLimit) + "); each macro's page lists its calls and callers.";
-    } else {
-        svg = DrawGraph(CallGraphDot(macros), options.output, note);
+    {
+        std::uint64_t totalBytes = 0;
+        for (const ArchiveEntry& entry : archive.entries) totalBytes += entry.size;
+        ProgressLine progress(records.size(), totalBytes, options.progress);
+        RunJobs<std::string>(
+            records.size(), jobs,
+            [&](std::size_t i) { return WriteSiteFile(pages + "/" + plan.pages[i], MacroPage(plan, i, names, settings)); },
+            [&](std::size_t i, std::string& reason) {
+                wrote(pages + "/" + plan.pages[i], reason);
+                progress.Done(0, records[i].path);
+            });
+        progress.Erase();
     }
-    std::string title = options.sources.size() == 1 ? options.sources[0] : std::to_string(options.sources.size()) + " sources";
-    report(options.output + "/site.css", WriteSiteFile(options.output + "/site.css", SiteStyleSheet()));
-    report(options.output + "/index.html", WriteSiteFile(options.output + "/index.html", IndexPage(macros, title, svg, note)));
+    std::string note;
+    std::string svg = GraphSvg(plan, note);
+    const std::string title =
+        options.sources.size() == 1 ? options.sources[0] : std::to_string(options.sources.size()) + " sources";
+    wrote(options.output + "/site.css", WriteSiteFile(options.output + "/site.css", SiteStyleSheet()));
+    wrote(options.output + "/index.html",
+          WriteSiteFile(options.output + "/index.html", IndexPage(plan, title, svg, note)));
+    if (!SyncFileSystems({options.output}))
+        failures.push_back(options.output + ": the site could not be flushed to disk" + ReasonLine(errno));
+    SetDeferredSync(false);
 
-    std::size_t unreadable = 0;
-    for (const SiteMacro& macro : macros) unreadable += macro.readable ? 0 : 1;
-    out << "quillkit site: " << macros.size() << (macros.size() == 1 ? " macro, " : " macros, ") << written
-        << " files written to " << options.output;
-    if (unreadable != 0) out << ", " << unreadable << " not readable";
-    if (failed != 0) out << ", " << failed << " not written";
-    out << "\n";
-    return status;
+    const std::size_t unreadable = plan.index.summary.problems.size();
+    if (options.progress) {
+        err << records.size() << (records.size() == 1 ? " macro, " : " macros, ") << written << " files written, "
+            << unreadable << " not readable, " << failures.size() << " failed\n";
+    }
+    err << readProblems.str();
+    for (const std::string& failure : failures) err << "quillkit site: Unable to write " << failure << "\n";
+    return failures.empty() && unreadable == 0 ? 0 : 1;
 }
 
 void AddSiteCommand(CLI::App& app, Runner& runner) {
     auto options = std::make_shared<SiteOptions>();
-    CLI::App* site = app.add_subcommand("site", "Write a static web site of the macros of an archive");
-    site->add_option("sources", options->sources, "Macro files and folders (searched recursively)")->required();
-    site->add_option("-o,--output", options->output, "The folder the site is written into")->required();
-    site->add_option("--names", options->names, "The name table (an MRS file, or an MRQ file)");
-    site->add_option("-j,--jobs", options->jobs, "Threads to use (default: one a core)");
-    site->add_flag("--no-progress{false}", options->progress, "No progress line on the terminal");
-    site->callback([options, &runner]() { runner = [options]() { return WriteSite(*options, std::cout, std::cerr); }; });
+    CLI::App* site = app.add_subcommand("site", "write a static web site of the macros of an archive");
+    site->footer(
+        "Write into DIR a site to open in a web browser, from a folder or a shared drive, with no server: "
+        "index.html lists every macro of the SOURCE files and folders with a search box, the summary and the "
+        "call graph; m/ holds a page for each macro (its text with numbered lines, links for labels and calls, "
+        "the cross-reference and the macros that call it).");
+    site->add_option("SOURCE", options->sources, "macro files and folders (folders are read recursively)")->required();
+    site->add_option("-o,--output", options->output, "the folder the site is written into")
+        ->required()
+        ->type_name("DIR");
+    site->add_option("--names", options->names, "name table: an MRS or MRQ file (default: the shipped table)")
+        ->type_name("FILE");
+    site->add_flag("--hidden", options->hidden, "also files and folders whose names begin with a period");
+    site->add_option("-j,--jobs", options->jobs, "pages written at once (default: one per core)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
+    site->add_flag("-q,--quiet{false}", options->progress, "no progress line or summary; problems only");
+    site->callback([options, &runner]() { runner = [options]() { return WriteSite(*options, std::cerr); }; });
 }
 
 }  // namespace quillkit_cli

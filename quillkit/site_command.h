@@ -11,18 +11,15 @@ namespace quillkit_cli {
 struct SiteOptions {
     std::vector<std::string> sources;
     std::string output;        // the site's folder
-    std::string names;         // the name table (MRS, or MRQ when it ends in .mrq)
+    std::string names;         // the name table (MRS, or MRQ when it ends in .mrq); empty: the shipped one
     unsigned jobs = 0;         // 0: one a core
-    bool progress = true;      // the progress line on a terminal
+    bool progress = true;      // the progress line on a terminal, and the summary
+    bool hidden = false;       // also names beginning with "."
 };
 
 // Writes the site; the exit status (0 done, 1 something could not be read or written,
-// 2 the name table or the output folder is not usable). Problems go to err, the
-// summary to out.
-int WriteSite(const SiteOptions& options, std::ostream& out, std::ostream& err);
-
-// The name table a run uses when none is named: the shipped one beside the program
-// (or in the build's data folder).
-std::string DefaultNameTable();
+// 2 the name table or the output folder is not usable). The summary and the problems
+// go to err, as convert writes them.
+int WriteSite(const SiteOptions& options, std::ostream& err);
 
 }  // namespace quillkit_cli

@@ -51,7 +51,7 @@ std::string Html(std::string_view cp437) {
     return out;
 }
 
-void AppendHtmlFileName(std::string& out, std::string_view name) {
+void AppendHtmlUtf8(std::string& out, std::string_view name) {
     bool beyondAscii = false;
     if (!quillkit::IsUtf8(name, beyondAscii)) {
         AppendHtml(out, name);
@@ -62,9 +62,9 @@ void AppendHtmlFileName(std::string& out, std::string_view name) {
     }
 }
 
-std::string HtmlFileName(std::string_view name) {
+std::string HtmlUtf8(std::string_view name) {
     std::string out;
-    AppendHtmlFileName(out, name);
+    AppendHtmlUtf8(out, name);
     return out;
 }
 

@@ -16,10 +16,10 @@ namespace quillkit_cli {
 void AppendHtml(std::string& out, std::string_view cp437);
 std::string Html(std::string_view cp437);
 
-// A file name as HTML: as UTF-8 when it reads as UTF-8, otherwise each byte as its
-// code page 437 character; escaped like AppendHtml.
-void AppendHtmlFileName(std::string& out, std::string_view name);
-std::string HtmlFileName(std::string_view name);
+// Text in UTF-8 (a description, a file name) as HTML: as it is when it reads as UTF-8,
+// otherwise each byte as its code page 437 character; escaped like AppendHtml.
+void AppendHtmlUtf8(std::string& out, std::string_view name);
+std::string HtmlUtf8(std::string_view name);
 
 // A file name in UTF-8: as it is when it reads as UTF-8, otherwise each byte as its
 // code page 437 character.

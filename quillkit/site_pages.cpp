@@ -13,6 +13,7 @@
 #include "common/code_page.h"
 #include "common/macro_word.h"
 #include "converter/macro_to_text.h"
+#include "quillkit/macro_source.h"
 #include "quillkit/site_html.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
@@ -155,18 +156,18 @@ void PageHead(std::string& out, const std::string& title, const char* prefix, co
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
-std::string ProductText(const SiteMacro& macro) {
-    std::string version = Number(macro.major) + "." + Number(macro.minor);
-    if (macro.product == 1) return "WordPerfect (format " + version + ")";
-    return "product " + Number(macro.product) + " (format " + version + ")";
+std::string ProductText(const IndexRecord& record) {
+    std::string version = Number(record.majorVersion) + "." + Number(record.minorVersion);
+    std::string product = record.productName.empty() ? "product " + Number(record.productType) : record.productName;
+    return Html(product) + " (format " + version + ")";
 }
 
-std::string PageLink(const SiteMacro& macro, const char* folder) {
+std::string PageLink(const SitePlan& plan, std::size_t i, const char* folder) {
     std::string out = "<a href=\"";
     out += folder;
-    out += macro.page;
+    out += plan.pages[i];
     out += "\">";
-    AppendHtmlFileName(out, macro.shown);
+    AppendHtmlUtf8(out, plan.shown[i]);
     out += "</a>";
     return out;
 }
@@ -174,9 +175,8 @@ std::string PageLink(const SiteMacro& macro, const char* folder) {
 // The text of the body: a numbered line for every line of the listing.
 class TextPage {
 public:
-    TextPage(const SiteMacro& macro, const std::vector<SiteMacro>& macros, const std::vector<std::uint16_t>& words,
-             WordHtmlCache& cache)
-        : macro_(macro), macros_(macros), words_(words), cache_(cache) {
+    TextPage(const SitePlan& plan, std::size_t index, const std::vector<std::uint16_t>& words, WordHtmlCache& cache)
+        : plan_(plan), record_(plan.index.records[index]), words_(words), cache_(cache) {
         bytes_.resize(words.size() * 2);
         for (std::size_t i = 0; i < words.size(); ++i) {
             bytes_[2 * i] = static_cast<std::uint8_t>(words[i]);
@@ -242,11 +242,15 @@ private:
             out += ">" + argumentHtml_ + "</span>";
         } else if (std::optional<calls::CallKind> kind = CallKindOf(command)) {
             std::optional<std::string> called = calls::ReadCalledName(bytes_, argumentAt_ * 2);
-            std::size_t target = kNoMacro;
-            for (const SiteCall& call : macro_.calls)
-                if (called && call.kind == *kind && call.name == *called) target = call.target;
-            if (target != kNoMacro) {
-                out += "<a class=\"call\" href=\"" + macros_[target].page + "\">" + argumentHtml_ + "</a>";
+            const CalledMacro* found = nullptr;
+            for (const CalledMacro& call : record_.calls)
+                if (called && call.kind == *kind && call.name == Cp437ToUtf8(*called)) found = &call;
+            if (found != nullptr && found->status == CallStatus::Archive) {
+                out += "<a class=\"call\" href=\"" + plan_.pages[found->target] + "\">" + argumentHtml_ + "</a>";
+            } else if (found != nullptr && found->status == CallStatus::Outside) {
+                out += "<span class=\"call outside\" title=\"";
+                AppendHtmlUtf8(out, found->path);
+                out += " (outside the archive)\">" + argumentHtml_ + "</span>";
             } else {
                 out += "<span class=\"call missing\" title=\"no such macro in the archive\">" + argumentHtml_ +
                        "</span>";
@@ -296,8 +300,8 @@ private:
         }
     }
 
-    const SiteMacro& macro_;
-    const std::vector<SiteMacro>& macros_;
+    const SitePlan& plan_;
+    const IndexRecord& record_;
     const std::vector<std::uint16_t>& words_;
     WordHtmlCache& cache_;
     std::vector<std::uint8_t> bytes_;
@@ -365,107 +369,6 @@ void CrossReferenceSection(std::string& out, const std::vector<std::uint16_t>& w
     out += "</section>\n";
 }
 
-}  // namespace
-
-std::string MacroPage(const std::vector<SiteMacro>& macros, std::size_t index, const KeyNameTable& names,
-                      const NotationSettings& settings) {
-    const SiteMacro& macro = macros[index];
-    std::string out;
-    out.reserve(16384);
-    PageHead(out, HtmlFileName(macro.shown), "../", "macro");
-    out += "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
-    AppendHtmlFileName(out, macro.shown);
-    out += "</h1>\n<table class=\"facts\">\n<tr><th>Description</th><td class=\"description\">";
-    AppendHtml(out, macro.description);
-    out += "</td></tr>\n<tr><th>Product</th><td>" + ProductText(macro) + "</td></tr>\n";
-    if (macro.readable) {
-        out += "<tr><th>Size</th><td>" + Number(macro.lines) + " lines, " + Number(macro.words) + " words</td></tr>\n";
-    }
-    if (macro.copyOf != kNoMacro) {
-        out += "<tr><th>Same body as</th><td>" + PageLink(macros[macro.copyOf], "") + "</td></tr>\n";
-    }
-    out += "</table>\n";
-
-    out += "<section id=\"calls\">\n<h2>Calls</h2>\n";
-    if (macro.calls.empty()) out += "<p>It calls no macro.</p>\n";
-    else {
-        out += "<ul>\n";
-        for (const SiteCall& call : macro.calls) {
-            out += "<li>";
-            out += CallKindName(call.kind);
-            out += " ";
-            if (call.target != kNoMacro) {
-                out += PageLink(macros[call.target], "");
-            } else {
-                out += "<span class=\"missing\">";
-                AppendHtml(out, call.name);
-                out += "</span> (missing)";
-            }
-            out += "</li>\n";
-        }
-        out += "</ul>\n";
-    }
-    out += "</section>\n<section id=\"callers\">\n<h2>Called by</h2>\n";
-    if (macro.callers.empty()) out += "<p>No macro of the archive calls it.</p>\n";
-    else {
-        out += "<ul>\n";
-        for (std::size_t caller : macro.callers) out += "<li>" + PageLink(macros[caller], "") + "</li>\n";
-        out += "</ul>\n";
-    }
-    out += "</section>\n";
-
-    SiteBody body;
-    if (macro.readable) body = ReadSiteBody(macro.entry.path, names);
-    if (!macro.readable || !body.problem.empty()) {
-        out += "<p class=\"problem\">The file ";
-        AppendHtml(out, macro.readable ? body.problem : macro.problem);
-        out += ".</p>\n</body>\n</html>\n";
-        return out;
-    }
-    WordHtmlCache cache(names, settings);
-    out += "<section id=\"text\">\n<h2>Text</h2>\n<pre class=\"wpm\">";
-    out += "<span class=\"header\">";
-    out += converter::kFileLabel;
-    AppendHtml(out, converter::NameForFileLine(macro.entry.relative));
-    out += "</span>\n<span class=\"header\">";
-    out += converter::kDescriptionLabel;
-    AppendHtml(out, macro.description);
-    out += "</span>\n\n";
-    TextPage(macro, macros, body.words, cache).Write(out);
-    out += "</pre>\n</section>\n";
-    CrossReferenceSection(out, body.words, names, settings);
-    out += "</body>\n</html>\n";
-    return out;
-}
-
-namespace {
-
-std::string DotString(std::string_view utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            out += ' ';
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-bool InGraph(const SiteMacro& macro) { return !macro.calls.empty() || !macro.callers.empty(); }
-
-const char* EdgeStyle(calls::CallKind kind) {
-    switch (kind) {
-        case calls::CallKind::Chain: return "solid";
-        case calls::CallKind::Nest: return "dashed";
-        case calls::CallKind::ShellMacro: break;
-    }
-    return "dotted";
-}
-
-std::string MissingKey(const SiteCall& call) { return std::string(CallKindName(call.kind)) + ":" + call.name; }
-
 const char kIndexScript[] = R"JS(
 (function () {
   "use strict";
@@ -521,123 +424,162 @@ const char kIndexScript[] = R"JS(
 })();
 )JS";
 
-}  // namespace
-
-std::size_t CallGraphNodes(const std::vector<SiteMacro>& macros) {
-    std::size_t nodes = 0;
-    std::set<std::string> missing;
-    for (const SiteMacro& macro : macros) {
-        if (InGraph(macro)) ++nodes;
-        for (const SiteCall& call : macro.calls)
-            if (call.target == kNoMacro) missing.insert(MissingKey(call));
+std::string CallList(const SitePlan& plan, const IndexRecord& record) {
+    if (record.calls.empty()) return "<p>It calls no macro.</p>\n";
+    std::string out = "<ul>\n";
+    for (const CalledMacro& call : record.calls) {
+        out += "<li>";
+        out += CallKindName(call.kind);
+        out += " ";
+        switch (call.status) {
+            case CallStatus::Archive: out += PageLink(plan, call.target, ""); break;
+            case CallStatus::Outside:
+                out += "<span class=\"outside\">" + HtmlUtf8(call.path) + "</span> (outside the archive)";
+                break;
+            case CallStatus::Missing:
+                out += "<span class=\"missing\">" + HtmlUtf8(call.name) + "</span> (missing)";
+                break;
+        }
+        out += "</li>\n";
     }
-    return nodes + missing.size();
+    return out + "</ul>\n";
 }
 
-std::string CallGraphDot(const std::vector<SiteMacro>& macros) {
-    if (CallGraphNodes(macros) == 0) return std::string();
-    std::string out = "digraph calls {\n";
-    out += "  graph [rankdir=LR, fontname=\"sans-serif\", bgcolor=\"transparent\"];\n";
-    out += "  node [shape=box, style=\"rounded,filled\", fillcolor=\"#eef3fb\", color=\"#4a6fa5\", "
-           "fontname=\"sans-serif\", fontsize=11];\n";
-    out += "  edge [color=\"#4a6fa5\", fontname=\"sans-serif\", fontsize=9];\n";
-    std::map<std::string, std::size_t> missing;
-    for (std::size_t i = 0; i < macros.size(); ++i) {
-        const SiteMacro& macro = macros[i];
-        if (!InGraph(macro)) continue;
-        out += "  n" + Number(i) + " [label=" + DotString(FileNameUtf8(macro.shown)) + ", tooltip=" +
-               DotString(Cp437ToUtf8(macro.description)) + ", URL=" + DotString(std::string(kPageFolder) + "/" + macro.page) +
-               ", target=\"_top\"];\n";
-        for (const SiteCall& call : macro.calls) {
-            if (call.target != kNoMacro) continue;
-            auto [it, added] = missing.emplace(MissingKey(call), missing.size());
-            if (!added) continue;
-            out += "  x" + Number(it->second) + " [label=" + DotString(Cp437ToUtf8(call.name) + " (missing)") +
-                   ", fillcolor=\"#fbe3df\", color=\"#b03020\", fontcolor=\"#b03020\", style=\"dashed,filled\"];\n";
-        }
+}  // namespace
+
+std::string MacroPage(const SitePlan& plan, std::size_t index, const KeyNameTable& names,
+                      const NotationSettings& settings) {
+    const IndexRecord& record = plan.index.records[index];
+    std::string out;
+    out.reserve(16384);
+    PageHead(out, HtmlUtf8(plan.shown[index]), "../", "macro");
+    out += "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
+    AppendHtmlUtf8(out, plan.shown[index]);
+    out += "</h1>\n<table class=\"facts\">\n<tr><th>Description</th><td class=\"description\">";
+    AppendHtmlUtf8(out, record.description);
+    out += "</td></tr>\n<tr><th>Product</th><td>" + ProductText(record) + "</td></tr>\n";
+    out += "<tr><th>Size</th><td>" + Number(record.bodyLines) + " lines, " + Number(record.bodyWords) +
+           " words</td></tr>\n";
+    if (plan.copyOf[index] != kNoMacro)
+        out += "<tr><th>Same body as</th><td>" + PageLink(plan, plan.copyOf[index], "") + "</td></tr>\n";
+    out += "</table>\n";
+    out += "<section id=\"calls\">\n<h2>Calls</h2>\n" + CallList(plan, record) + "</section>\n";
+    out += "<section id=\"callers\">\n<h2>Called by</h2>\n";
+    if (plan.callers[index].empty()) {
+        out += "<p>No macro of the archive calls it.</p>\n";
+    } else {
+        out += "<ul>\n";
+        for (std::size_t caller : plan.callers[index]) out += "<li>" + PageLink(plan, caller, "") + "</li>\n";
+        out += "</ul>\n";
     }
-    for (std::size_t i = 0; i < macros.size(); ++i) {
-        for (const SiteCall& call : macros[i].calls) {
-            std::string to = call.target != kNoMacro ? "n" + Number(call.target) : "x" + Number(missing[MissingKey(call)]);
-            out += "  n" + Number(i) + " -> " + to + " [style=" + EdgeStyle(call.kind) + ", tooltip=" +
-                   DotString(CallKindName(call.kind)) + "];\n";
-        }
+    out += "</section>\n";
+
+    MacroSource macro;
+    std::string problem = record.problem;
+    if (problem.empty() && ReadMacroSource(record.path, macro, problem) != ReadOutcome::Macro && problem.empty())
+        problem = "is no longer a macro";
+    if (!problem.empty()) {
+        out += "<p class=\"problem\">";
+        AppendHtmlUtf8(out, problem);
+        out += "</p>\n</body>\n</html>\n";
+        return out;
     }
-    out += "}\n";
+    WordHtmlCache cache(names, settings);
+    out += "<section id=\"text\">\n<h2>Text</h2>\n<pre class=\"wpm\">";
+    out += "<span class=\"header\">";
+    out += converter::kFileLabel;
+    AppendHtml(out, converter::NameForFileLine(record.path));
+    out += "</span>\n<span class=\"header\">";
+    out += converter::kDescriptionLabel;
+    AppendHtmlUtf8(out, record.description);
+    out += "</span>\n\n";
+    TextPage(plan, index, macro.words, cache).Write(out);
+    out += "</pre>\n</section>\n";
+    CrossReferenceSection(out, macro.words, names, settings);
+    out += "</body>\n</html>\n";
     return out;
 }
 
-std::string IndexPage(const std::vector<SiteMacro>& macros, const std::string& title, const std::string& graphSvg,
+std::string IndexPage(const SitePlan& plan, const std::string& title, const std::string& graphSvg,
                       const std::string& graphNote) {
+    const std::vector<IndexRecord>& records = plan.index.records;
+    const IndexSummary& summary = plan.index.summary;
     std::string out;
-    out.reserve(macros.size() * 400 + 8192);
-    std::string heading = "Macros of " + HtmlFileName(title);
+    out.reserve(records.size() * 400 + 8192);
+    std::string heading = "Macros of " + HtmlUtf8(title);
     PageHead(out, heading, "", "index");
     out += "<h1>" + heading + "</h1>\n";
     out += "<div class=\"search\"><input id=\"q\" type=\"search\" autofocus "
            "placeholder=\"Search by name, description or command\" aria-label=\"Search\"> "
            "<span class=\"count\"><span id=\"shown\">" +
-           Number(macros.size()) + "</span> of " + Number(macros.size()) + " macros</span></div>\n";
+           Number(records.size()) + "</span> of " + Number(records.size()) + " macros</span></div>\n";
     out += "<table id=\"macros\">\n<thead><tr><th>Path</th><th>Description</th><th>Product</th>"
            "<th class=\"num\">Lines</th><th class=\"num\">Called by</th><th class=\"num\">Calls</th>"
            "<th>Warnings</th></tr></thead>\n<tbody>\n";
     std::string search = "<script>\nvar SEARCH = [\n";
-    for (std::size_t i = 0; i < macros.size(); ++i) {
-        const SiteMacro& macro = macros[i];
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const IndexRecord& record = records[i];
         std::string warnings;
         auto warn = [&warnings](const std::string& html) {
             if (!warnings.empty()) warnings += "<br>";
             warnings += html;
         };
-        if (!macro.problem.empty()) warn("<span class=\"problem\">" + Html(macro.problem) + "</span>");
-        for (const SiteCall& call : macro.calls)
-            if (call.target == kNoMacro)
-                warn(std::string("<span class=\"missing\">") + CallKindName(call.kind) + " " + Html(call.name) +
+        if (!record.problem.empty()) warn("<span class=\"problem\">" + HtmlUtf8(record.problem) + "</span>");
+        for (const CalledMacro& call : record.calls)
+            if (call.status == CallStatus::Missing)
+                warn(std::string("<span class=\"missing\">") + CallKindName(call.kind) + " " + HtmlUtf8(call.name) +
                      " missing</span>");
-        if (macro.copyOf != kNoMacro) warn("same body as " + PageLink(macros[macro.copyOf], "m/"));
-        out += "<tr><td class=\"path\">" + PageLink(macro, "m/") + "</td><td>" + Html(macro.description) + "</td><td>" +
-               (macro.readable || macro.product != 0 ? ProductText(macro) : std::string()) + "</td><td class=\"num\">" +
-               Number(macro.lines) + "</td><td class=\"num\">" + Number(macro.callers.size()) +
-               "</td><td class=\"num\">" + Number(macro.calls.size()) + "</td><td>" + warnings + "</td></tr>\n";
-        std::string key = FileNameUtf8(macro.shown) + " " + Cp437ToUtf8(macro.description);
-        for (const std::string& command : macro.commands) key += " {" + Cp437ToUtf8(command) + "}";
+        if (plan.copyOf[i] != kNoMacro) warn("same body as " + PageLink(plan, plan.copyOf[i], "m/"));
+        out += "<tr><td class=\"path\">" + PageLink(plan, i, "m/") + "</td><td>" + HtmlUtf8(record.description) +
+               "</td><td>" + ProductText(record) + "</td><td class=\"num\">" + Number(record.bodyLines) +
+               "</td><td class=\"num\">" + Number(plan.callers[i].size()) + "</td><td class=\"num\">" +
+               Number(record.calls.size()) + "</td><td>" + warnings + "</td></tr>\n";
+        std::string key = FileNameUtf8(plan.shown[i]) + " " + record.description;
+        for (const auto& [command, count] : record.commands) key += " " + command;
         search += "\"";
         AppendJsString(search, key);
-        search += i + 1 < macros.size() ? "\",\n" : "\"\n";
+        search += i + 1 < records.size() ? "\",\n" : "\"\n";
     }
     out += "</tbody>\n</table>\n";
 
-    // The summary of the archive.
     out += "<section id=\"summary\">\n<h2>Summary</h2>\n<h3>Calls of missing macros</h3>\n";
-    std::string missing, uncalled;
-    std::map<std::size_t, std::vector<std::size_t>> copies;
-    for (std::size_t i = 0; i < macros.size(); ++i) {
-        const SiteMacro& macro = macros[i];
-        for (const SiteCall& call : macro.calls)
-            if (call.target == kNoMacro)
-                missing += "<li>" + PageLink(macro, "m/") + " " + CallKindName(call.kind) + " <span class=\"missing\">" +
-                           Html(call.name) + "</span></li>\n";
-        if (macro.readable && macro.callers.empty()) uncalled += "<li>" + PageLink(macro, "m/") + "</li>\n";
-        if (macro.copyOf != kNoMacro) copies[macro.copyOf].push_back(i);
-    }
+    std::string missing;
+    for (std::size_t i : summary.callingMissing)
+        for (const CalledMacro& call : records[i].calls)
+            if (call.status == CallStatus::Missing)
+                missing += "<li>" + PageLink(plan, i, "m/") + " " + CallKindName(call.kind) + " <span class=\"missing\">" +
+                           HtmlUtf8(call.name) + "</span></li>\n";
     out += missing.empty() ? "<p>None.</p>\n" : "<ul id=\"missing\">\n" + missing + "</ul>\n";
     out += "<h3>Macros no other macro calls</h3>\n";
-    out += uncalled.empty() ? "<p>None.</p>\n" : "<ul id=\"uncalled\" class=\"columns\">\n" + uncalled + "</ul>\n";
+    if (summary.neverCalled.empty()) {
+        out += "<p>None.</p>\n";
+    } else {
+        out += "<ul id=\"uncalled\" class=\"columns\">\n";
+        for (std::size_t i : summary.neverCalled) out += "<li>" + PageLink(plan, i, "m/") + "</li>\n";
+        out += "</ul>\n";
+    }
     out += "<h3>Identical copies</h3>\n";
-    if (copies.empty()) out += "<p>None.</p>\n";
-    else {
+    if (summary.identical.empty()) {
+        out += "<p>None.</p>\n";
+    } else {
         out += "<ul id=\"copies\">\n";
-        for (const auto& [first, others] : copies) {
-            out += "<li>" + PageLink(macros[first], "m/");
-            for (std::size_t other : others) out += ", " + PageLink(macros[other], "m/");
+        for (const std::vector<std::size_t>& group : summary.identical) {
+            out += "<li>";
+            for (std::size_t k = 0; k < group.size(); ++k) out += (k ? ", " : "") + PageLink(plan, group[k], "m/");
             out += "</li>\n";
         }
+        out += "</ul>\n";
+    }
+    if (!summary.problems.empty()) {
+        out += "<h3>Files that could not be read</h3>\n<ul id=\"problems\">\n";
+        for (const ArchiveProblem& problem : summary.problems)
+            out += "<li>" + HtmlUtf8(problem.path) + ": " + HtmlUtf8(problem.reason) + "</li>\n";
         out += "</ul>\n";
     }
     out += "</section>\n<section id=\"graph\">\n<h2>Call graph</h2>\n";
     if (!graphSvg.empty()) {
         out += "<p class=\"legend\">Solid: chain. Dashed: nest. Dotted: shell macro. Red: a file the archive does not "
-               "hold.</p>\n<div class=\"graph\">\n" + graphSvg + "</div>\n";
+               "hold. Each macro is a link to its page.</p>\n<div class=\"graph\">\n" + graphSvg + "</div>\n";
     } else {
         out += "<p>" + Html(graphNote) + "</p>\n";
     }

@@ -26,21 +26,14 @@ inline constexpr const char* kNumeric = "numeric";
 inline constexpr const char* kTypedSpace = "typed-space";
 }  // namespace css
 
-// The page of macros[index]. The body is read again from its file.
-std::string MacroPage(const std::vector<SiteMacro>& macros, std::size_t index, const quillkit::KeyNameTable& names,
+// The page of record `index`. The body is read again from its file.
+std::string MacroPage(const SitePlan& plan, std::size_t index, const quillkit::KeyNameTable& names,
                       const quillkit::NotationSettings& settings);
 
-// The index page; graphSvg is the call graph drawn by Graphviz (its links already
-// pointing at the pages), or empty with graphNote saying why there is none.
-std::string IndexPage(const std::vector<SiteMacro>& macros, const std::string& title, const std::string& graphSvg,
+// The index page; graphSvg is the call graph drawn by Graphviz (its nodes links to the
+// pages), or empty with graphNote saying why there is none.
+std::string IndexPage(const SitePlan& plan, const std::string& title, const std::string& graphSvg,
                       const std::string& graphNote);
-
-// The call graph in Graphviz's language: a node for every macro that calls or is
-// called (its URL its page, from the index), a node for every name no macro answers.
-// Empty when no macro calls another.
-std::string CallGraphDot(const std::vector<SiteMacro>& macros);
-// The number of nodes CallGraphDot draws.
-std::size_t CallGraphNodes(const std::vector<SiteMacro>& macros);
 
 // The style sheet shared by every page.
 const std::string& SiteStyleSheet();

@@ -91,8 +91,8 @@ TEST(QuillkitSite, WritesAPageForEveryMacroAndTheIndex) {
     BuildArchive(dir);
     Site site = MakeSite(dir);
     EXPECT_EQ(site.run.status, 0) << site.run.err;
-    EXPECT_EQ(site.run.out, "quillkit site: 7 macros, 9 files written to site\n");
-    EXPECT_EQ(site.run.err, "");
+    EXPECT_EQ(site.run.out, "");
+    EXPECT_EQ(site.run.err, "7 macros, 9 files written, 0 not readable, 0 failed\n");
     std::vector<std::string> names;
     for (const auto& [name, page] : site.pages.items()) names.push_back(name);
     // The two names that differ in case have a page each; "/" in a path becomes "~".
@@ -209,9 +209,11 @@ TEST(QuillkitSite, ReportsWhatItCannotUse) {
     EXPECT_NE(noTable.err.find("quillkit site: "), std::string::npos);
     ProgramResult run = RunProgram(ProgramFile("quillkit"), {"site", "archive", "named.wpm", "-o", "site"},
                                    InFolder(dir));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "quillkit site: named.wpm is not a macro\n");
-    EXPECT_EQ(run.out, "quillkit site: 1 macro, 3 files written to site, 1 not readable\n");
+    // The document in the folder is passed over; the file named is reported.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "0 macros, 2 files written, 1 not readable, 0 failed\nquillkit: named.wpm is not a macro\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(dir.Read("site/index.html").find("<li>named.wpm: named.wpm is not a macro</li>"), std::string::npos);
 }
 
 }  // namespace
