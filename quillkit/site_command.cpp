@@ -109,7 +109,7 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     {
         std::uint64_t totalBytes = 0;
         for (const ArchiveEntry& entry : archive.entries) totalBytes += entry.size;
-        ProgressLine progress(records.size(), totalBytes, options.progress);
+        ProgressLine progress(records.size(), totalBytes, !options.quiet);
         RunJobs<std::string>(
             records.size(), jobs,
             [&](std::size_t i) { return WriteSiteFile(pages + "/" + plan.pages[i], MacroPage(plan, i, names, settings)); },
@@ -131,7 +131,7 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     SetDeferredSync(false);
 
     const std::size_t unreadable = plan.index.summary.problems.size();
-    if (options.progress) {
+    if (!options.quiet) {
         err << records.size() << (records.size() == 1 ? " macro, " : " macros, ") << written << " files written, "
             << unreadable << " not readable, " << failures.size() << " failed\n";
     }
@@ -158,7 +158,7 @@ void AddSiteCommand(CLI::App& app, Runner& runner) {
     site->add_option("-j,--jobs", options->jobs, "pages written at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u))
         ->type_name("N");
-    site->add_flag("-q,--quiet{false}", options->progress, "no progress line or summary; problems only");
+    site->add_flag("-q,--quiet", options->quiet, "no progress line or summary; problems only");
     site->callback([options, &runner]() { runner = [options]() { return WriteSite(*options, std::cerr); }; });
 }
 

@@ -13,7 +13,7 @@ struct SiteOptions {
     std::string output;        // the site's folder
     std::string names;         // the name table (MRS, or MRQ when it ends in .mrq); empty: the shipped one
     unsigned jobs = 0;         // 0: one a core
-    bool progress = true;      // the progress line on a terminal, and the summary
+    bool quiet = false;        // no progress line on a terminal, no summary
     bool hidden = false;       // also names beginning with "."
 };
 

@@ -70,7 +70,7 @@ private:
             cls = css::kKey;
         } else if (m.Class() >= 0xF8) {
             w.kind = Kind::Parameter;
-            cls = css::kParameter;
+            cls = m.Class() == 0xFF ? css::kVariable : css::kParameter;
         } else if (w.text.size() > 2 && w.text[0] == '{' && w.text[1] == '\\') {
             w.kind = Kind::Numeric;
             cls = css::kNumeric;
@@ -78,7 +78,7 @@ private:
             w.kind = Kind::Text;
         }
         if (cls != nullptr) {
-            w.html = std::string("<span class=\"") + cls + "\">";
+            w.html = std::string("<span class=\"") + cls + (w.text == "{Unknown}" ? std::string(" ") + css::kUnknown : std::string()) + "\">";
             AppendHtml(w.html, w.text);
             w.html += "</span>";
         } else {
@@ -218,7 +218,7 @@ private:
         if (!lineOpen_) OpenLine();
         DropArgument();
         if (inComment_) *out_ += "</span>";
-        *out_ += "</span>\n";
+        *out_ += "</span>";   // each line a block of its own: no line feed between them
         lineOpen_ = false;
         ++line_;
     }
@@ -489,10 +489,10 @@ std::string MacroPage(const SitePlan& plan, std::size_t index, const KeyNameTabl
     out += "<span class=\"header\">";
     out += converter::kFileLabel;
     AppendHtml(out, converter::NameForFileLine(record.path));
-    out += "</span>\n<span class=\"header\">";
+    out += "</span><span class=\"header last\">";
     out += converter::kDescriptionLabel;
     AppendHtmlUtf8(out, record.description);
-    out += "</span>\n\n";
+    out += "</span>";
     TextPage(plan, index, macro.words, cache).Write(out);
     out += "</pre>\n</section>\n";
     CrossReferenceSection(out, macro.words, names, settings);
@@ -614,12 +614,15 @@ table { border-collapse: collapse; }
 pre.wpm { font: 14px/1.4 ui-monospace, "DejaVu Sans Mono", Consolas, monospace; background: #fbfbf8;
   border: 1px solid var(--line); padding: .6em 0; overflow-x: auto; }
 pre.wpm .header { display: block; padding-left: 8ch; color: var(--muted); }
+pre.wpm .header.last { margin-bottom: 1.4em; }
 pre.wpm .line { display: block; padding-right: 1em; }
 pre.wpm .line:target { background: #fff3bf; }
 pre.wpm .ln { display: inline-block; width: 6ch; margin-right: 2ch; text-align: right; color: #98a3b0; text-decoration: none; }
 .command { color: #1d4f91; font-weight: bold; }
 .key { color: #7a3e9d; }
-.param { color: #8a5a00; }
+.parameterised { color: #8a5a00; }
+.var { color: #00766c; }
+.unknown { color: #b03020; text-decoration: underline dotted; }
 .tilde { color: #c0392b; font-weight: bold; }
 .comment, .comment * { color: #6a7f5a; font-style: italic; font-weight: normal; }
 .numeric { color: #a0522d; }

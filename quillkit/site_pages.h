@@ -15,11 +15,14 @@ namespace quillkit_cli {
 // The folder below the site's folder that holds the macros' pages.
 inline constexpr const char* kPageFolder = "m";
 
-// The classes of the highlighted text, the names the editors' highlighting uses.
+// The classes of the highlighted text, named after the scopes of the editors'
+// highlighting (keyword.control.command, support.function.key.parameterised, ...).
 namespace css {
 inline constexpr const char* kCommand = "command";
 inline constexpr const char* kKey = "key";
-inline constexpr const char* kParameter = "param";
+inline constexpr const char* kParameter = "key parameterised";
+inline constexpr const char* kVariable = "var";
+inline constexpr const char* kUnknown = "unknown";
 inline constexpr const char* kTilde = "tilde";
 inline constexpr const char* kComment = "comment";
 inline constexpr const char* kNumeric = "numeric";
