@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build configure test run install deps test-deps clean fuzz
+.PHONY: all build configure test run install deb deps test-deps clean fuzz
 
 all: build
 
@@ -34,6 +34,11 @@ run: configure
 install: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target runnable -- --no-print-directory
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the whole suite, in $(BUILD)/package/.
+deb: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target runnable -- --no-print-directory
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls package/*.deb
 
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for
 # FUZZ_SECONDS (at most 8 at once, at low priority); logs in build-fuzz/logs/.

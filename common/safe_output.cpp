@@ -42,7 +42,7 @@ bool FollowLinks(std::string& path) {
 // Temporaries still being written. A run ended by a signal (Ctrl-C, a closed terminal, a
 // reader of its standard output that went away) removes them before it ends, so that
 // no half-written file is left beside the target.
-constexpr int kPendingSlots = 8;
+constexpr int kPendingSlots = 64;   // one for each output being put in place at once
 char gPendingPath[kPendingSlots][PATH_MAX];
 volatile std::sig_atomic_t gPendingUsed[kPendingSlots];
 

@@ -32,6 +32,13 @@ void AddConverterOptions(CLI::App& command, ConverterOptions& options, bool text
     if (!manySpaces) space->expected(1);
 }
 
+void AddWalkOptions(CLI::App& command, WalkOptions& options, const std::string& what) {
+    command.add_flag("--hidden", options.hidden, "also files and folders whose names begin with a period");
+    command.add_option("-j,--jobs", options.jobs, what + " at once (default: one per core)")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+}
+
 std::uint8_t SpaceCharOf(const std::string& value) { return ParseSpaceChar("/s" + value); }
 
 converter::Settings MakeSettings(const ConverterOptions& options) {

@@ -28,6 +28,14 @@ struct ConverterOptions {
 // Adds --names, and --utf8, --low-ascii and --space where asked.
 void AddConverterOptions(CLI::App& command, ConverterOptions& options, bool textOptions, bool manySpaces);
 
+// The options of a walk over many files: --hidden, --jobs and --quiet.
+struct WalkOptions {
+    bool hidden = false;
+    unsigned jobs = 0;   // 0: one per core
+    bool quiet = false;
+};
+void AddWalkOptions(CLI::App& command, WalkOptions& options, const std::string& what);
+
 // The converter's settings: the name table named by --names, else the one that
 // TARVESSA.CFG beside the program names (the shipped table); the space character of
 // --space (the first one), /u and /n. A bad value ends with a FatalStop in tarvessa's

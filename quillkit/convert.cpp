@@ -37,11 +37,9 @@ struct ConvertOptions {
     std::vector<std::string> paths;   // the sources, then DEST
     std::string to;
     ConverterOptions converter;
-    bool hidden = false;
-    unsigned jobs = 0;
+    WalkOptions walk;
     bool force = false;
     std::string manifest;
-    bool quiet = false;
 };
 
 enum class Status { Converted, UpToDate, Failed, PassedOver };
@@ -233,7 +231,7 @@ private:
             }
         }
         ArchiveOptions archiveOptions;
-        archiveOptions.hidden = options_.hidden;
+        archiveOptions.hidden = options_.walk.hidden;
         archive_ = CollectArchive(sources, archiveOptions, [](const ArchiveEntry& entry) {
             std::size_t slash = entry.relative.rfind('/');
             std::string name = slash == std::string::npos ? entry.relative : entry.relative.substr(slash + 1);
@@ -312,12 +310,12 @@ private:
         SetDeferredSync(true);
         std::uint64_t totalBytes = 0;
         for (const Plan& plan : plans_) totalBytes += plan.entry.size;
-        ProgressLine progress(plans_.size(), totalBytes, !options_.quiet);
+        ProgressLine progress(plans_.size(), totalBytes, !options_.walk.quiet);
         std::map<Status, std::size_t> counts;
         std::size_t warned = 0;
         std::vector<std::string> warningLines, failureLines;
         nlohmann::json records = nlohmann::json::array();
-        unsigned jobs = options_.jobs == 0 ? DefaultJobs() : options_.jobs;
+        unsigned jobs = options_.walk.jobs == 0 ? DefaultJobs() : options_.walk.jobs;
         RunJobs<Outcome>(
             plans_.size(), jobs, [&](std::size_t i) { return ConvertOne(plans_[i]); },
             [&](std::size_t i, Outcome& outcome) {
@@ -348,10 +346,10 @@ private:
             status = 1;
         }
         if (!options_.manifest.empty() && !WriteManifest(records, counts, warned)) status = 1;
-        if (!options_.quiet)
+        if (!options_.walk.quiet)
             for (const std::string& line : warningLines) std::cerr << line << "\n";
         std::size_t failed = counts[Status::Failed];
-        if (!options_.quiet) {
+        if (!options_.walk.quiet) {
             std::cerr << counts[Status::Converted] << " converted, " << counts[Status::UpToDate] << " up to date, "
                       << warned << " with warnings, " << failed << " failed";
             std::size_t passed = counts[Status::PassedOver] + archive_.passedOver;
@@ -427,14 +425,11 @@ void AddConvertCommand(CLI::App& app, Runner& runner) {
                         "default: text from macros, macros from the rest")
         ->type_name("FORM");
     AddConverterOptions(*command, options->converter, true, false);
-    command->add_flag("--hidden", options->hidden, "also files and folders whose names begin with a period");
-    command->add_option("-j,--jobs", options->jobs, "files converted at once (default: one per core)")
-        ->check(CLI::PositiveNumber)
-        ->type_name("N");
+    AddWalkOptions(*command, options->walk, "files converted");
     command->add_flag("--force", options->force, "convert even where the output is newer than its input");
     command->add_option("--manifest", options->manifest, "write a JSON record of every input to FILE")
         ->type_name("FILE");
-    command->add_flag("-q,--quiet", options->quiet, "no progress line, warnings or summary; failures only");
+    command->add_flag("-q,--quiet", options->walk.quiet, "no progress line, warnings or summary; failures only");
     command->callback([options, &runner] { runner = [options] { return ConvertRun(*options).Run(); }; });
 }
 

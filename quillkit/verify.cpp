@@ -26,9 +26,7 @@ struct VerifyOptions {
     std::vector<std::string> sources;
     ConverterOptions converter;
     bool document = false;
-    bool hidden = false;
-    unsigned jobs = 0;
-    bool quiet = false;
+    WalkOptions walk;
 };
 
 // One way through and back: a space character for the text, or the document.
@@ -72,15 +70,15 @@ public:
     int Run() {
         if (!SetUp()) return 2;
         ArchiveOptions archiveOptions;
-        archiveOptions.hidden = options_.hidden;
+        archiveOptions.hidden = options_.walk.hidden;
         Archive archive = CollectArchive(options_.sources, archiveOptions,
                                          [](const ArchiveEntry& entry) { return HasWordPerfectMagic(entry.path); });
         std::uint64_t totalBytes = 0;
         for (const ArchiveEntry& entry : archive.entries) totalBytes += entry.size;
-        ProgressLine progress(archive.entries.size(), totalBytes, !options_.quiet);
+        ProgressLine progress(archive.entries.size(), totalBytes, !options_.walk.quiet);
         std::size_t exact = 0, differ = 0, failed = archive.problems.size(), passed = archive.passedOver;
         std::vector<std::string> failures;
-        unsigned jobs = options_.jobs == 0 ? DefaultJobs() : options_.jobs;
+        unsigned jobs = options_.walk.jobs == 0 ? DefaultJobs() : options_.walk.jobs;
         RunJobs<Checked>(
             archive.entries.size(), jobs, [&](std::size_t i) { return Check(archive.entries[i].path); },
             [&](std::size_t i, Checked& checked) {
@@ -102,7 +100,7 @@ public:
         progress.Erase();
         for (const ArchiveProblem& problem : archive.problems) failures.push_back(problem.path + ": " + problem.reason);
         std::cout.flush();
-        if (!options_.quiet) {
+        if (!options_.walk.quiet) {
             std::cerr << exact << " came back exactly, " << differ << " did not, " << failed << " failed";
             if (passed > 0) std::cerr << ", " << passed << " passed over";
             std::cerr << "\n";
@@ -207,11 +205,8 @@ void AddVerifyCommand(CLI::App& app, Runner& runner) {
     command->add_option("SOURCE", options->sources, "the macros and folders to check")->required()->type_name("");
     AddConverterOptions(*command, options->converter, true, true);
     command->add_flag("--document", options->document, "also through a WordPerfect 5 document and back");
-    command->add_flag("--hidden", options->hidden, "also files and folders whose names begin with a period");
-    command->add_option("-j,--jobs", options->jobs, "macros checked at once (default: one per core)")
-        ->check(CLI::PositiveNumber)
-        ->type_name("N");
-    command->add_flag("-q,--quiet", options->quiet, "no progress line or summary");
+    AddWalkOptions(*command, options->walk, "macros checked");
+    command->add_flag("-q,--quiet", options->walk.quiet, "no progress line or summary");
     command->callback([options, &runner] { runner = [options] { return VerifyRun(*options).Run(); }; });
 }
 

@@ -29,7 +29,9 @@ TEST(ManPages, EachProgramHasAPageThatRendersWithoutWarnings) {
     RunOptions options;
     options.env["MANWIDTH"] = "80";
     options.env["MAN_KEEP_FORMATTING"] = "";
-    for (const std::string& program : kPrograms) {
+    std::vector<std::string> pages = kPrograms;
+    pages.push_back("quillkit");
+    for (const std::string& program : pages) {
         SCOPED_TRACE(program);
         ASSERT_TRUE(IsFile(ManPage(program)));
         ProgramResult r = RunProgram("/usr/bin/man", {"-l", "--warnings", "-E", "UTF-8", "-P", "cat", ManPage(program)}, options);
@@ -79,6 +81,9 @@ TEST_F(InstalledSuite, ProgramsLinksTablesAndPagesAreInPlace) {
         EXPECT_EQ(std::string(link), "../lib/quillkit/" + program);
         EXPECT_TRUE(IsFile(Installed("share/man/man1/" + program + ".1")));
     }
+    EXPECT_TRUE(IsFile(Installed("lib/quillkit/quillkit")));
+    EXPECT_TRUE(IsFile(Installed("share/man/man1/quillkit.1")));
+    EXPECT_TRUE(IsFile(Installed("share/bash-completion/completions/quillkit")));
     EXPECT_EQ(ReadFileBytes(Installed("lib/quillkit/TARVESSA.CFG")), "/mquillkit-wp51.mrs\n");
     EXPECT_TRUE(IsFile(Installed("lib/quillkit/quillkit-wp51.mrs")));
     EXPECT_TRUE(IsFile(Installed("lib/quillkit/quillkit-wp51.mrq")));

@@ -16,6 +16,18 @@ namespace quillkit::testing {
 
 inline constexpr const char* kBenchmarkDescription = "Benchmark";
 
+// The next word of such a body.
+inline std::uint16_t BenchmarkWord(std::mt19937& random) {
+    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
+    unsigned r = random() % 100;
+    if (r < 70) return static_cast<std::uint16_t>('a' + random() % 26);
+    if (r < 85) return 0x0020;
+    if (r < 88) return 0x000A;
+    if (r < 90) return 0x0009;
+    if (r < 92) return '~';
+    return kElements[random() % 7];
+}
+
 // Writes the macro (product 1, version 1.1, as the shipped table) with a body of
 // bodyBytes bytes and its zero word.
 inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) {
@@ -25,18 +37,10 @@ inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) 
     std::mt19937 random(12345);
     std::vector<char> block;
     std::size_t written = 0;
-    const std::uint16_t kElements[] = {0x8008, 0xFC01, 0x800A, 0xFF03, 0x0126, 0x8017, 0xFC0B};
     while (written < bodyBytes) {
         block.clear();
         for (int i = 0; i < 4096; ++i) {
-            std::uint16_t w;
-            unsigned r = random() % 100;
-            if (r < 70) w = static_cast<std::uint16_t>('a' + random() % 26);
-            else if (r < 85) w = 0x0020;
-            else if (r < 88) w = 0x000A;
-            else if (r < 90) w = 0x0009;
-            else if (r < 92) w = '~';
-            else w = kElements[random() % 7];
+            std::uint16_t w = BenchmarkWord(random);
             block.push_back(static_cast<char>(w & 0xFF));
             block.push_back(static_cast<char>(w >> 8));
         }
@@ -44,6 +48,21 @@ inline void WriteBenchmarkMacro(const std::string& name, std::size_t bodyBytes) 
         written += block.size();
     }
     out.write("\0\0", 2);
+}
+
+// A small macro of an archive: the same kind of body, bodyBytes long (even) and
+// different for every seed, and its zero word.
+inline std::string ArchiveMacroBytes(std::size_t bodyBytes, unsigned seed, const std::string& description) {
+    std::vector<std::uint8_t> header = BuildMacroHeader(1, 1, 1, description);
+    std::string bytes(header.begin(), header.end());
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i + 1 < bodyBytes; i += 2) {
+        std::uint16_t w = BenchmarkWord(random);
+        bytes.push_back(static_cast<char>(w & 0xFF));
+        bytes.push_back(static_cast<char>(w >> 8));
+    }
+    bytes.append("\0\0", 2);
+    return bytes;
 }
 
 }  // namespace quillkit::testing
