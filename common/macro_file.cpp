@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "common/tool_frame.h"
 
@@ -34,6 +35,35 @@ std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file) {
     file.Seek(offset);
     packet.text.resize(file.Read(packet.text.data(), wanted));
     return packet;
+}
+
+std::optional<DescriptionPacket> DescriptionPacketIn(const std::uint8_t* file, std::size_t size) {
+    if (size < kWpPrefixSize + kIndexBlockSize) return std::nullopt;
+    const std::uint8_t* index = file + kWpPrefixSize;
+    DescriptionPacket packet;
+    packet.length = ReadLe32(index + 12);
+    const std::uint32_t offset = ReadLe32(index + 16);
+    if (packet.length < 2 || offset >= size) return packet;
+    const std::size_t wanted = std::min<std::size_t>({packet.length - 1, kDescriptionCapacity, size - offset});
+    packet.text.assign(reinterpret_cast<const char*>(file) + offset, wanted);
+    return packet;
+}
+
+std::vector<std::uint16_t> BodyWordsIn(const std::uint8_t* file, std::size_t size, std::uint32_t bodyOffset) {
+    std::vector<std::uint16_t> words;
+    if (bodyOffset >= size) return words;
+    const std::size_t count = (size - bodyOffset) / 2;
+    const std::uint8_t* at = file + bodyOffset;
+    std::size_t first = 0;
+    if (count > 0 && (at[0] | at[1] << 8) == kBodyLeadWord) first = 1;
+    words.resize(count - first);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words.data(), at + 2 * first, 2 * words.size());
+    } else {
+        for (std::size_t i = first; i < count; ++i)
+            words[i - first] = static_cast<std::uint16_t>(at[2 * i] | at[2 * i + 1] << 8);
+    }
+    return words;
 }
 
 MacroBodyReader::MacroBodyReader(BinaryFile& file, std::uint32_t bodyOffset, std::size_t chunkBytes)

@@ -36,6 +36,13 @@ struct DescriptionPacket {
     std::string text;
 };
 std::optional<DescriptionPacket> ReadDescriptionPacket(BinaryFile& file);
+// The same from the bytes of a whole file held in memory (a packet that runs past
+// them keeps what there is).
+std::optional<DescriptionPacket> DescriptionPacketIn(const std::uint8_t* file, std::size_t size);
+
+// The body words of a whole macro file held in memory, as MacroBodyReader reads them:
+// from bodyOffset to the end, an odd last byte ignored, a first word 0x0002 skipped.
+std::vector<std::uint16_t> BodyWordsIn(const std::uint8_t* file, std::size_t size, std::uint32_t bodyOffset);
 
 // Reads a body in chunks of 2000 bytes from bodyOffset to the end of the file. An odd
 // last byte is ignored; a first word 0x0002 is skipped; zero words do not end it.

@@ -14,6 +14,7 @@
 #include "common/macro_file.h"
 #include "common/macro_word.h"
 #include "common/notation.h"
+#include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
@@ -293,7 +294,7 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
         std::optional<IndexRecord> record;
         std::string problem;
     };
-    RunJobs<Result>(
+    RunBatchedJobs<Result>(
         archive.entries.size(), jobs,
         [&](std::size_t i) {
             const ArchiveEntry& entry = archive.entries[i];

@@ -12,6 +12,7 @@
 #include "common/tool_frame.h"
 #include "quillkit/archive.h"
 #include "quillkit/commands.h"
+#include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
 #include "quillkit/macro_source.h"
 #include "quillkit/text_search.h"
@@ -99,10 +100,7 @@ int RunFind(const FindSettings& s) {
         FindPattern compiled(pattern, options, names, warnings);
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
-        ArchiveOptions archiveOptions;
-        archiveOptions.hidden = s.hidden;
-        Archive archive =
-            CollectArchive(sources, archiveOptions, [](const ArchiveEntry& e) { return HasWordPerfectMagic(e.path); });
+        Archive archive = CollectMacroFiles(sources, s.hidden);
         bool failed = false;
         for (const ArchiveProblem& p : archive.problems) {
             std::cerr << "quillkit find: " << p.path << ": " << p.reason << '\n';
@@ -110,7 +108,7 @@ int RunFind(const FindSettings& s) {
         }
         const bool color = UseColor(s.color);
         bool anything = false;
-        RunJobs<FileResult>(
+        RunBatchedJobs<FileResult>(
             archive.entries.size(), s.jobs,
             [&](std::size_t i) {
                 thread_local std::unique_ptr<SearchTexts> texts;

@@ -30,10 +30,7 @@ struct GraphSettings {
 int RunGraph(const GraphSettings& s) {
     try {
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        ArchiveOptions options;
-        options.hidden = s.hidden;
-        Archive archive =
-            CollectArchive(s.sources, options, [](const ArchiveEntry& e) { return HasWordPerfectMagic(e.path); });
+        Archive archive = CollectMacroFiles(s.sources, s.hidden);
         ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
         GraphOptions graph;
         graph.root = s.root;

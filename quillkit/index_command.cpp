@@ -32,10 +32,7 @@ int RunIndex(const IndexSettings& s) {
             return 2;
         }
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        ArchiveOptions options;
-        options.hidden = s.hidden;
-        Archive archive =
-            CollectArchive(s.sources, options, [](const ArchiveEntry& e) { return HasWordPerfectMagic(e.path); });
+        Archive archive = CollectMacroFiles(s.sources, s.hidden);
         ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
         std::ofstream file;
         if (!s.output.empty()) {

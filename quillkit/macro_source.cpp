@@ -1,5 +1,6 @@
 #include "quillkit/macro_source.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/binary_file.h"
@@ -35,6 +36,12 @@ KeyNameTable LoadRunNames(const std::string& file) {
     return table;
 }
 
+Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
+    ArchiveOptions options;
+    options.hidden = hidden;
+    return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
+}
+
 ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason) {
     errno = 0;
     std::optional<BinaryFile> file = OpenForRead(path);
@@ -42,23 +49,36 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
         reason = "Cannot find or open " + path + ReasonLine(errno);
         return ReadOutcome::Failed;
     }
+    // The whole file in one read: a macro is small, and one read is the cheapest.
+    std::vector<std::uint8_t> bytes;
     try {
-        std::size_t got = 0;
-        macro.prefix = ReadPrefix(*file, got);
+        std::uint8_t prefix[kWpPrefixSize];
+        const std::size_t got = file->Read(prefix, sizeof prefix);
+        macro.prefix = got == sizeof prefix ? WpPrefix::FromBytes(prefix) : WpPrefix{};
         switch (TestMacroPrefix(macro.prefix, got)) {
             case MacroTest::NotMacro: return ReadOutcome::NotMacro;
             case MacroTest::Encrypted: reason = PasswordProtectedMessage(path); return ReadOutcome::Failed;
             case MacroTest::Macro: break;
         }
-        macro.description = ReadDescription(*file);
-        macro.words = ReadBody(*file, macro.prefix.bodyOffset);
-    } catch (const FatalStop& stop) {
-        reason = stop.message + ReasonLine(stop.reason);
-        return ReadOutcome::Failed;
+        bytes.assign(prefix, prefix + sizeof prefix);
+        for (;;) {
+            const std::size_t have = bytes.size(), wanted = std::max<std::size_t>(8192, have);
+            bytes.resize(have + wanted);
+            const std::size_t more = file->Read(bytes.data() + have, wanted);
+            bytes.resize(have + more);
+            if (more < wanted) break;
+        }
     } catch (const RuntimeStop& stop) {
         reason = "Error reading " + path + ReasonLine(stop.code);
         return ReadOutcome::Failed;
     }
+    std::optional<DescriptionPacket> packet = DescriptionPacketIn(bytes.data(), bytes.size());
+    if (!packet) {
+        reason = path + ": Error reading MacroFile";
+        return ReadOutcome::Failed;
+    }
+    macro.description = std::move(packet->text);
+    macro.words = BodyWordsIn(bytes.data(), bytes.size(), macro.prefix.bodyOffset);
     return ReadOutcome::Macro;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/name_table.h"
 #include "common/wp_prefix.h"
+#include "quillkit/archive.h"
 
 namespace quillkit_cli {
 
@@ -19,6 +20,10 @@ std::string ShippedNamesFile();
 // in .mrq (any case) is read as an MRQ file, any other as an MRS file; an empty name is
 // the shipped table. A file that cannot be read ends the run (FatalStop).
 quillkit::KeyNameTable LoadRunNames(const std::string& file);
+
+// The files below the sources that the search, the index and the graph read: every
+// file is taken, and the reader passes over those that are no macros (one open a file).
+Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden);
 
 struct MacroSource {
     quillkit::WpPrefix prefix;

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/code_page.h"
 #include "common/macro_word.h"
@@ -88,13 +89,26 @@ FindPattern::FindPattern(std::string_view pattern, const FindOptions& options, c
     re2Options.set_literal(!options.regex);
     text_ = options.regex ? "(?m)" + expression : expression;
     re_ = std::make_unique<RE2>(text_, re2Options);
-    if (!re_->ok()) FatalError("Bad regular expression: " + re_->error());
+    if (!re_->ok()) {
+        std::string error = re_->error();
+        // The expression as the user wrote it, without the multi-line flag put before it.
+        if (std::size_t at = error.find("(?m)"); options.regex && at != std::string::npos) error.erase(at, 4);
+        FatalError("Bad regular expression: " + error);
+    }
 }
 
 FindPattern::~FindPattern() = default;
 FindPattern::FindPattern(FindPattern&&) noexcept = default;
 
-SearchTexts::SearchTexts(const NameLookup& names) : names_(names) {}
+SearchTexts::SearchTexts(const NameLookup& names) : names_(names) {
+    // Every word is undecoded until it is met: a length beyond kShort.
+    static const std::unique_ptr<Short[]> undecoded = [] {
+        auto block = std::make_unique<Short[]>(256);
+        for (std::size_t v = 0; v < 256; ++v) block[v].length = kShort + 1;
+        return block;
+    }();
+    for (const Short*& block : shortBlocks_) block = undecoded.get();
+}
 SearchTexts::~SearchTexts() = default;
 
 SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
@@ -113,6 +127,17 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     } else if (word != kNoKeystrokeWord) {
         texts.search = WordText(word, names_);
         texts.print = texts.search;
+    }
+    std::unique_ptr<Short[]>& shorts = shortOwned_[word >> 8];
+    if (!shorts) {
+        shorts = std::make_unique<Short[]>(256);
+        for (std::size_t v = 0; v < 256; ++v) shorts[v].length = kShort + 1;
+        shortBlocks_[word >> 8] = shorts.get();
+    }
+    if (texts.search.size() <= kShort) {
+        Short& s = shorts[word & 0xFF];
+        std::memcpy(s.text, texts.search.data(), texts.search.size());
+        s.length = static_cast<std::uint8_t>(texts.search.size());
     }
     return texts;
 }
@@ -164,17 +189,45 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
     }
     if (!options.body) return found;
 
-    // The body as searched, one line of the macro after another, and where each word
-    // begins in it.
+    // The body as searched, one line of the macro after another. A typed character
+    // (and a typed space) is its own text; only the other words are looked up.
     const std::vector<std::uint16_t>& words = macro.words;
-    std::string body;
-    body.reserve(words.size() + words.size() / 2);
-    std::vector<std::uint32_t> starts(words.size() + 1);
+    std::string& body = texts.Body();
+    // Room for a whole short copy after every word.
+    body.resize(SearchTexts::kShort * (words.size() + 1));
+    char* out = body.data();
     for (std::size_t i = 0; i < words.size(); ++i) {
-        starts[i] = static_cast<std::uint32_t>(body.size());
-        body += texts.Search(words[i]);
+        const std::uint16_t w = words[i];
+        const SearchTexts::Short& s = texts.ShortOf(w);
+        if (s.length <= SearchTexts::kShort) {
+            std::memcpy(out, s.text, SearchTexts::kShort);
+            out += s.length;
+            continue;
+        }
+        const std::string_view text = texts.Search(w);
+        // Room for this text and a short copy for each word after it.
+        const std::size_t used = static_cast<std::size_t>(out - body.data());
+        const std::size_t needed = text.size() + SearchTexts::kShort * (words.size() - i + 1);
+        if (body.size() - used < needed) {
+            body.resize(used + 2 * needed);
+            out = body.data() + used;
+        }
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
     }
-    starts[words.size()] = static_cast<std::uint32_t>(body.size());
+    body.resize(static_cast<std::size_t>(out - body.data()));
+    // Where each word begins in it, once a match is found.
+    std::vector<std::uint32_t> starts;
+    auto findStarts = [&] {
+        starts.resize(words.size() + 1);
+        std::uint32_t at = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            starts[i] = at;
+            const std::uint16_t w = words[i];
+            at += static_cast<std::uint32_t>(texts.Search(w).size());
+        }
+        starts[words.size()] = at;
+    };
 
     std::vector<std::size_t> lineEnds;
     bool lineEndsKnown = false;
@@ -199,6 +252,7 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
         if (!lineEndsKnown) {
             lineEnds = TextLineEnds(macro, texts.Names());
             lineEndsKnown = true;
+            findStarts();
         }
         FoundLine& line = found.emplace_back();
         const std::size_t first = wordAt(begin);

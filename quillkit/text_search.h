@@ -70,6 +70,17 @@ public:
     // The word as printed (UTF-8): the text form's own, a line end as nothing.
     std::string_view Print(std::uint16_t word) { return Entry(word).print; }
     const quillkit::NameLookup& Names() const { return names_; }
+    // The body text of the macro being searched, kept from one macro to the next.
+    std::string& Body() { return body_; }
+
+    // The search text of a word as kShort bytes to copy whole, of which `length` count;
+    // a length above kShort for a word not yet decoded or whose text is longer.
+    static constexpr std::size_t kShort = 16;
+    struct Short {
+        char text[kShort];
+        std::uint8_t length;
+    };
+    const Short& ShortOf(std::uint16_t word) const { return shortBlocks_[word >> 8][word & 0xFF]; }
 
 private:
     struct Texts {
@@ -86,6 +97,10 @@ private:
 
     const quillkit::NameLookup& names_;
     std::unique_ptr<Texts[]> blocks_[256];
+    std::string body_;
+    // By class, each pointing to a block of undecoded words until a word of it is decoded.
+    const Short* shortBlocks_[256];
+    std::unique_ptr<Short[]> shortOwned_[256];
 };
 
 // One line with a match: its number in the text form, its text in UTF-8 (a body line
