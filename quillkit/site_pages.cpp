@@ -182,7 +182,7 @@ public:
             bytes_[2 * i] = static_cast<std::uint8_t>(words[i]);
             bytes_[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
         }
-        FindLabels();
+        for (const std::string& label : record_.labelsDefined) labels_.insert(label);
     }
 
     void Write(std::string& out) {
@@ -192,19 +192,6 @@ public:
     }
 
 private:
-    void FindLabels() {
-        bool inComment = false;
-        for (std::size_t i = 0; i < words_.size(); ++i) {
-            std::uint16_t w = words_[i];
-            if (w == kCommentWord) inComment = true;
-            if (w == kTildeWord) inComment = false;
-            if (!inComment && w == CommandWord(command::kLabel)) {
-                std::optional<std::string> name = ArgumentName(words_, i + 1, cache_);
-                if (name && !name->empty()) labels_.insert(*name);
-            }
-        }
-    }
-
     std::string& Out() { return argument_ != 0 ? argumentHtml_ : *out_; }
 
     void OpenLine() {
@@ -255,7 +242,7 @@ private:
                 out += "<span class=\"call missing\" title=\"no such macro in the archive\">" + argumentHtml_ +
                        "</span>";
             }
-        } else if (label && labels_.count(*label) != 0) {
+        } else if (label && labels_.count(Cp437ToUtf8(*label)) != 0) {
             out += "<a class=\"label-ref\" href=\"#" + LabelAnchor(*label) + "\">" + argumentHtml_ + "</a>";
         } else {
             out += "<span class=\"label-ref missing\" title=\"no such label in this macro\">" + argumentHtml_ +
@@ -305,7 +292,7 @@ private:
     const std::vector<std::uint16_t>& words_;
     WordHtmlCache& cache_;
     std::vector<std::uint8_t> bytes_;
-    std::set<std::string> labels_;     // defined in the body
+    std::set<std::string> labels_;     // defined in the body (UTF-8, as the index holds them)
     std::set<std::string> anchored_;   // given their anchor (the first definition)
     std::string* out_ = nullptr;
     std::uint64_t line_ = 1;

@@ -89,11 +89,12 @@ TEST(BashCompletion, CompletesSubcommandsTheirOptionsAndValues) {
     };
     const Case cases[] = {
         {"quillkit con", "convert"},
-        {"quillkit ''", "convert verify textconv --help --version"},
+        {"quillkit ''", "convert verify textconv site --help --version"},
         {"quillkit convert --ma", "--manifest"},
         {"quillkit verify --doc", "--document"},
         {"quillkit convert --to d", "document"},
         {"quillkit textconv --n", "--names"},
+        {"quillkit site --ou", "--output"},
     };
     std::string file = std::string(QUILLKIT_SOURCE_DIR) + "/quillkit/quillkit.bash-completion";
     for (const Case& c : cases) {
