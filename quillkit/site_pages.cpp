@@ -37,7 +37,7 @@ struct WordHtml {
 
 class WordHtmlCache {
 public:
-    WordHtmlCache(const KeyNameTable& names, const NotationSettings& settings) : names_(names), settings_(settings) {}
+    WordHtmlCache(const NameLookup& names, const NotationSettings& settings) : names_(names), settings_(settings) {}
     const WordHtml& Of(std::uint16_t word) {
         auto found = words_.find(word);
         if (found != words_.end()) return found->second;
@@ -87,7 +87,7 @@ private:
         return w;
     }
 
-    const KeyNameTable& names_;
+    const NameLookup& names_;
     NotationSettings settings_;
     std::unordered_map<std::uint16_t, WordHtml> words_;
 };
@@ -313,7 +313,7 @@ void LineLinks(std::string& out, const xref::LineList& lines) {
     });
 }
 
-void CrossReferenceSection(std::string& out, const std::vector<std::uint16_t>& words, const KeyNameTable& names,
+void CrossReferenceSection(std::string& out, const std::vector<std::uint16_t>& words, const NameLookup& names,
                            const NotationSettings& settings) {
     NullBuffer nothing;
     std::ostream discard(&nothing);
@@ -434,8 +434,18 @@ std::string CallList(const SitePlan& plan, const IndexRecord& record) {
 
 }  // namespace
 
-std::string MacroPage(const SitePlan& plan, std::size_t index, const KeyNameTable& names,
+std::string MacroPage(const SitePlan& plan, std::size_t index, const NameLookup& names,
                       const NotationSettings& settings) {
+    MacroSource macro;
+    std::string problem = plan.index.records[index].problem;
+    if (problem.empty() && ReadMacroSource(plan.index.records[index].path, macro, problem) != ReadOutcome::Macro &&
+        problem.empty())
+        problem = "is no longer a macro";
+    return MacroPageOfBody(plan, index, macro.words, problem, names, settings);
+}
+
+std::string MacroPageOfBody(const SitePlan& plan, std::size_t index, const std::vector<std::uint16_t>& words,
+                            const std::string& problem, const NameLookup& names, const NotationSettings& settings) {
     const IndexRecord& record = plan.index.records[index];
     std::string out;
     out.reserve(16384);
@@ -461,10 +471,6 @@ std::string MacroPage(const SitePlan& plan, std::size_t index, const KeyNameTabl
     }
     out += "</section>\n";
 
-    MacroSource macro;
-    std::string problem = record.problem;
-    if (problem.empty() && ReadMacroSource(record.path, macro, problem) != ReadOutcome::Macro && problem.empty())
-        problem = "is no longer a macro";
     if (!problem.empty()) {
         out += "<p class=\"problem\">";
         AppendHtmlUtf8(out, problem);
@@ -480,9 +486,9 @@ std::string MacroPage(const SitePlan& plan, std::size_t index, const KeyNameTabl
     out += converter::kDescriptionLabel;
     AppendHtmlUtf8(out, record.description);
     out += "</span>";
-    TextPage(plan, index, macro.words, cache).Write(out);
+    TextPage(plan, index, words, cache).Write(out);
     out += "</pre>\n</section>\n";
-    CrossReferenceSection(out, macro.words, names, settings);
+    CrossReferenceSection(out, words, names, settings);
     out += "</body>\n</html>\n";
     return out;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/name_table.h"
+#include "common/name_lookup.h"
 #include "common/notation.h"
 #include "quillkit/site_archive.h"
 
@@ -30,8 +30,12 @@ inline constexpr const char* kTypedSpace = "typed-space";
 }  // namespace css
 
 // The page of record `index`. The body is read again from its file.
-std::string MacroPage(const SitePlan& plan, std::size_t index, const quillkit::KeyNameTable& names,
+std::string MacroPage(const SitePlan& plan, std::size_t index, const quillkit::NameLookup& names,
                       const quillkit::NotationSettings& settings);
+// The same for a body given (or, with a problem, none: the page says why).
+std::string MacroPageOfBody(const SitePlan& plan, std::size_t index, const std::vector<std::uint16_t>& words,
+                            const std::string& problem, const quillkit::NameLookup& names,
+                            const quillkit::NotationSettings& settings);
 
 // The index page; graphSvg is the call graph drawn by Graphviz (its nodes links to the
 // pages), or empty with graphNote saying why there is none.
