@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMacros = 10000;
 constexpr std::size_t kBodyWords = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
 
 std::string WordBytes(std::uint16_t word) {
     return std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
