@@ -18,10 +18,17 @@ namespace {
 constexpr std::string_view kVariablesHeading = "VARIABLES";
 constexpr std::string_view kLabelsHeading = "LABELS";
 
+// Of a line only 20 characters count, taken from its first character that is not a
+// blank.
+constexpr std::size_t kCountingLength = 20;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The part of a line that counts: its leading blanks dropped, then the next 20
+// characters, then their trailing blanks dropped. What stands further on is ignored.
 std::string_view Stripped(std::string_view line) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    line = line.substr(0, kCountingLength);
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     return line;
 }

@@ -8,9 +8,10 @@
 //
 // The first line is VARIABLES or LABELS (any letter case, blanks around it allowed).
 // After VARIABLES every line is a variable name until a line LABELS; after LABELS every
-// line to the end is a label name. Names are taken without their surrounding blanks,
-// with a to z upper-cased, and cut to the length that counts (7 for a variable, 15 for
-// a label). A section may hold any number of names. An empty file keeps nothing.
+// line to the end is a label name. Of every line, headings and names alike, only 20
+// characters count, from its first character that is not a blank: anything after them
+// is ignored. Names are taken without their surrounding blanks, with a to z
+// upper-cased, and cut to the length that counts (7 for a variable, 15 for a label). A section may hold any number of names. An empty file keeps nothing.
 #pragma once
 
 #include <string>

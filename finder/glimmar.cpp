@@ -93,6 +93,9 @@ FinderSettings ReadCommandLine(const Args& args) {
     if (settings.macFileSpec.empty()) FatalError("Command line error");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& token = args[i];
+        // A switch character alone is a switch without its letter, even though "/"
+        // names the root directory (and "-" may name a file).
+        if (token == "/" || token == "-") FatalError("Command line error");
         // The invoking shell may have expanded the wildcard into several names: a
         // token naming an existing entry exactly as written is one more of them, even
         // where it looks like a switch (an absolute path such as /mnt/a.wpm).

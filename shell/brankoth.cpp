@@ -22,7 +22,8 @@ namespace {
 constexpr kit::Rect kTitleWindow{2, 2, 40, 6};
 constexpr kit::Rect kMenuWindow{35, 7, 45, 17};
 constexpr int kHelpRow = 24;
-constexpr int kMinWidth = 80, kMinHeight = 25;
+// The screen the shell draws on, in the middle of a terminal that is larger.
+constexpr int kScreenWidth = 80, kScreenHeight = 25;
 
 // The maker's notice of the title window: the years, then the name and address.
 constexpr const char* kNoticeYears = "(C) 2026 The Quillkit Project";
@@ -147,7 +148,7 @@ int Run(const quillkit::Args& args) {
     std::setlocale(LC_ALL, "");
     bool mono = MonoSwitch(args);
     std::string message;
-    auto screen = kit::CursesScreen::Open(mono, kMinWidth, kMinHeight, message);
+    auto screen = kit::CursesScreen::Open(mono, kScreenWidth, kScreenHeight, message);
     if (!screen) quillkit::FatalError(message);
     // Children get the terminal from this screen for as long as it exists.
     struct HandOver {

@@ -1,5 +1,7 @@
 #include "shell/dialogs.h"
 
+#include <algorithm>
+
 #include "common/dos_names.h"
 #include "common/tool_frame.h"
 #include "shell/kit/directory_list.h"
@@ -10,7 +12,11 @@ namespace shell {
 
 namespace {
 
+// The message box for a message of one row; a longer message wraps onto more rows and
+// the box grows downwards, as far as the screen allows.
 constexpr kit::Rect kMessageBox{10, 10, 70, 14};
+// The message's columns in the box: from its second column, one blank left at each side.
+constexpr std::size_t kMessageWidth = 59;
 constexpr kit::Rect kMaskWindow{18, 10, 54, 13};
 constexpr kit::Rect kListWindow{25, 5, 55, 20};
 // The mask names a directory of any depth, so it may be longer than a field of the
@@ -34,9 +40,33 @@ void Beep(Desktop& desk) { desk.screen.Bell(); }
 
 namespace {
 
-// The message box drawn and empty; without room for it, two beeps and nothing.
-std::unique_ptr<kit::Window> OpenMessageBox(Desktop& desk) {
-    auto box = kit::Window::Create(desk.screen, kMessageBox);
+// The message cut into rows of at most kMessageWidth characters, each broken after the
+// last blank that lets it fit (a word longer than a row is broken where the row ends).
+std::vector<std::u32string> MessageRows(const std::string& text) {
+    std::u32string rest = kit::TypedCharacters(text);
+    std::vector<std::u32string> rows;
+    while (rest.size() > kMessageWidth) {
+        std::size_t blank = rest.rfind(U' ', kMessageWidth);
+        if (blank == 0 || blank == std::u32string::npos) {
+            rows.push_back(rest.substr(0, kMessageWidth));
+            rest.erase(0, kMessageWidth);
+        } else {
+            rows.push_back(rest.substr(0, blank));
+            rest.erase(0, blank + 1);
+        }
+    }
+    rows.push_back(rest);
+    return rows;
+}
+
+// The message box for rows of text, drawn and empty; without room for it, two beeps
+// and nothing.
+std::unique_ptr<kit::Window> OpenMessageBox(Desktop& desk, std::size_t textRows = 1) {
+    kit::Rect interior = kMessageBox;
+    interior.bottom += static_cast<int>(textRows) - 1;
+    // Below the frame the screen ends: the box grows no further.
+    interior.bottom = std::max(kMessageBox.bottom, std::min(interior.bottom, desk.screen.Height() - 1));
+    auto box = kit::Window::Create(desk.screen, interior);
     if (!box) {
         Beep(desk);
         Beep(desk);
@@ -50,10 +80,16 @@ std::unique_ptr<kit::Window> OpenMessageBox(Desktop& desk) {
 }  // namespace
 
 void ShowMessage(Desktop& desk, const std::string& text) {
-    auto box = OpenMessageBox(desk);
+    std::vector<std::u32string> rows = MessageRows(text);
+    auto box = OpenMessageBox(desk, rows.size());
     if (!box) return;
-    box->WriteTyped(2, 2, text, desk.screen.Pick(kMessageText));
-    box->WriteCp437(3, 4, "Press Any Key to Continue...", desk.screen.Pick(kMainText));
+    // The rows that fit, a blank row, the request for a key and a blank row.
+    int shown = std::min(static_cast<int>(rows.size()), box->Height() - 4);
+    for (int row = 0; row < shown; ++row) {
+        int col = 2;
+        for (char32_t ch : rows[static_cast<std::size_t>(row)]) box->Put(col++, 2 + row, ch, desk.screen.Pick(kMessageText));
+    }
+    box->WriteCp437(3, shown + 3, "Press Any Key to Continue...", desk.screen.Pick(kMainText));
     desk.screen.HideCursor();
     desk.screen.ReadKey();
 }

@@ -10,8 +10,9 @@
 namespace shell {
 
 // A framed box (columns 10 to 70, rows 10 to 14) with the text and "Press Any Key to
-// Continue..."; waits for a key and takes the box away. Two beeps instead when the box
-// cannot be opened.
+// Continue..."; waits for a key and takes the box away. A text longer than a row of 59
+// columns wraps at blanks onto further rows, and the box grows downwards by as many
+// (up to the bottom of the screen). Two beeps instead when the box cannot be opened.
 void ShowMessage(Desktop& desk, const std::string& text);
 
 // The terminal's bell.

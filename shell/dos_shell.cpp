@@ -1,9 +1,13 @@
 #include "shell/dos_shell.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/dos_names.h"
@@ -42,6 +46,80 @@ void SetEnvironment(const std::string& name, const std::optional<std::string>& v
 }
 
 constexpr const char* kExitFunction = "EXIT() { exit \"$@\"; }\n";
+
+// The directory that holds the command processor's start-up file for the time of the
+// DOS shell, in TMPDIR (else /tmp). It goes with its file when the DOS shell ends, and
+// also when the shell is ended by a hang-up (the terminal closed) or a termination
+// signal while the user's command processor runs: the handler removes both, then the
+// signal does what it did before (ends the program).
+class WorkDirectory {
+public:
+    WorkDirectory() {
+        std::string base = Environment("TMPDIR").value_or("/tmp") + "/brankoth-XXXXXX";
+        if (base.size() >= sizeof gDirectory) return;
+        std::vector<char> name(base.begin(), base.end());
+        name.push_back('\0');
+        Blocked blocked;
+        if (mkdtemp(name.data()) == nullptr) return;
+        path_ = name.data();
+        std::memcpy(gDirectory, name.data(), name.size());
+        gFile[0] = '\0';
+        struct sigaction remove {};
+        remove.sa_handler = RemoveAndResignal;
+        sigemptyset(&remove.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &remove, &gBefore[i]);
+    }
+    ~WorkDirectory() {
+        if (path_.empty()) return;
+        Blocked blocked;
+        RemoveBoth();
+        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &gBefore[i], nullptr);
+    }
+    WorkDirectory(const WorkDirectory&) = delete;
+    WorkDirectory& operator=(const WorkDirectory&) = delete;
+
+    bool Made() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    // The start-up file, inside the directory, to be removed with it.
+    void Holds(const std::string& file) {
+        if (path_.empty() || file.size() >= sizeof gFile) return;
+        Blocked blocked;
+        std::memcpy(gFile, file.c_str(), file.size() + 1);
+    }
+
+private:
+    static constexpr std::array<int, 2> kSignals = {SIGHUP, SIGTERM};
+    // The names as the signal handler reads them.
+    static inline char gDirectory[PATH_MAX] = {};
+    static inline char gFile[PATH_MAX] = {};
+    static inline struct sigaction gBefore[kSignals.size()] = {};
+
+    // The two signals wait while the names and handlers change.
+    struct Blocked {
+        Blocked() {
+            sigset_t set;
+            sigemptyset(&set);
+            for (int signal : kSignals) sigaddset(&set, signal);
+            pthread_sigmask(SIG_BLOCK, &set, &before);
+        }
+        ~Blocked() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+        sigset_t before;
+    };
+
+    static void RemoveBoth() {
+        if (gFile[0] != '\0') unlink(gFile);
+        rmdir(gDirectory);
+    }
+    static void RemoveAndResignal(int signal) {
+        RemoveBoth();
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            if (kSignals[i] == signal) sigaction(signal, &gBefore[i], nullptr);
+        }
+        raise(signal);   // delivered once the handler returns, as before
+    }
+
+    std::string path_;
+};
 
 }  // namespace
 
@@ -110,24 +188,18 @@ int DosShell(Desktop& desk, const std::string& promptText) {
     };
 
     // The start-up file lives in a directory of its own for the time of the shell.
-    std::string base = Environment("TMPDIR").value_or("/tmp");
-    std::vector<char> work(base.begin(), base.end());
-    for (char c : std::string("/brankoth-XXXXXX")) work.push_back(c);
-    work.push_back('\0');
-    bool haveWork = mkdtemp(work.data()) != nullptr;
-    std::string workDirectory = haveWork ? std::string(work.data()) : "";
-    ProcessorStart start = PrepareProcessorStart(CommandProcessor(), workDirectory, promptText);
+    WorkDirectory work;
+    ProcessorStart start = PrepareProcessorStart(CommandProcessor(), work.Path(), promptText);
     if (!start.startFile.empty()) {
-        if (!haveWork) {
+        if (!work.Made()) {
             ShowMessage(desk, "Unable to shell to DOS");
             return -6;
         }
+        work.Holds(start.startFile);
         std::FILE* file = std::fopen(start.startFile.c_str(), "w");
         bool written = file && std::fputs(start.startFileText.c_str(), file) >= 0;
         if (file && std::fclose(file) != 0) written = false;
         if (!written) {
-            std::remove(start.startFile.c_str());
-            rmdir(workDirectory.c_str());
             ShowMessage(desk, "Unable to shell to DOS");
             return -6;
         }
@@ -142,8 +214,6 @@ int DosShell(Desktop& desk, const std::string& promptText) {
     int result = desk.runHook("", true, routine, "JUNK.SWP");
     SetProcessorArguments({});
     for (const auto& [name, value] : before) SetEnvironment(name, value);
-    if (!start.startFile.empty()) std::remove(start.startFile.c_str());
-    if (haveWork) rmdir(workDirectory.c_str());
     if (result != 0) ShowMessage(desk, "Unable to shell to DOS");
     return result;
 }

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -21,6 +22,7 @@ struct CursesScreen::Terminal {
     std::map<int, short> pairs;   // (curses foreground << 8 | background) to pair number
     short nextPair = 1;
     bool ended = false;
+    bool markBlanks = false;   // blanks are drawn protected, so never erased
 };
 
 namespace {
@@ -71,6 +73,18 @@ int CursesCode(Key::Kind kind) {
     }
 }
 
+// Curses may draw a run of blanks by erasing the area, which with xterm's and linux's
+// "erase in the current background" (bce) leaves cells that only have a colour: the
+// terminal shows them but keeps no character or attribute there, so its screen no
+// longer holds the desktop cell by cell, as a PC's does (a terminal's copy of the
+// screen, tmux's capture-pane for one, leaves them out). A blank marked protected
+// cannot be erased and is written as a character; on a terminal without a protected
+// mode the mark sends nothing.
+bool BlanksCanBeMarked() {
+    const char* protect = tigetstr(const_cast<char*>("prot"));
+    return protect == nullptr || protect == reinterpret_cast<const char*>(-1);
+}
+
 // The sequences this terminal's description lacks are added, so a key sends what the
 // user expects whichever of the common terminals the shell runs in.
 void DefineMissingKeys() {
@@ -82,7 +96,7 @@ void DefineMissingKeys() {
 
 }  // namespace
 
-std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, int minHeight, std::string& message) {
+std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int width, int height, std::string& message) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         message = "Brankoth needs a terminal";
         return nullptr;
@@ -94,6 +108,7 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
         return nullptr;
     }
     set_term(terminal->screen);
+    terminal->markBlanks = BlanksCanBeMarked();
     // A terminal that cannot put the cursor anywhere cannot show windows.
     const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
     if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<const char*>(-1)) {
@@ -104,11 +119,11 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
     }
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
-    if (cols < minWidth || rows < minHeight) {
+    if (cols < width || rows < height) {
         endwin();
         delscreen(terminal->screen);
-        message = "Brankoth needs a screen of at least " + std::to_string(minWidth) + " x " +
-                  std::to_string(minHeight) + " characters (this one has " + std::to_string(cols) + " x " +
+        message = "Brankoth needs a screen of at least " + std::to_string(width) + " x " +
+                  std::to_string(height) + " characters (this one has " + std::to_string(cols) + " x " +
                   std::to_string(rows) + ")";
         return nullptr;
     }
@@ -126,7 +141,7 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(bool forceMono, int minWidth, i
     set_escdelay(25);
     curs_set(0);
     terminal->utf8 = quillkit::LocaleIsUtf8();
-    return std::unique_ptr<CursesScreen>(new CursesScreen(std::move(terminal), cols, rows, mono));
+    return std::unique_ptr<CursesScreen>(new CursesScreen(std::move(terminal), width, height, mono));
 }
 
 CursesScreen::CursesScreen(std::unique_ptr<Terminal> terminal, int width, int height, bool mono)
@@ -170,12 +185,19 @@ void CursesScreen::Update() {
     if (suspended_) return;
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
+    // The screen stands in the middle of a larger terminal; the margins stay blank.
+    int left = std::max(0, (cols - width_) / 2), top = std::max(0, (rows - height_) / 2);
+    if (left != left_ || top != top_) {
+        left_ = left;
+        top_ = top;
+        repaintAll_ = true;
+    }
     if (repaintAll_) {
         erase();
         painted_.assign(cells_.size(), Cell{U'\0', 0});
     }
-    for (int row = 1; row <= height_ && row <= rows; ++row) {
-        for (int col = 1; col <= width_ && col <= cols; ++col) {
+    for (int row = 1; row <= height_ && top + row <= rows; ++row) {
+        for (int col = 1; col <= width_ && left + col <= cols; ++col) {
             std::size_t i = static_cast<std::size_t>((row - 1) * width_ + (col - 1));
             const Cell& cell = cells_[i];
             if (!repaintAll_ && painted_[i] == cell) continue;
@@ -200,22 +222,23 @@ void CursesScreen::Update() {
                 }
             }
             if (a & 0x08) attrs |= A_BOLD;
+            if (cell.ch == U' ' && terminal_->markBlanks) attrs |= A_PROTECT;
             if (terminal_->utf8) {
                 wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
                 cchar_t cc;
                 setcchar(&cc, text, attrs, pair, nullptr);
-                mvadd_wch(row - 1, col - 1, &cc);
+                mvadd_wch(top + row - 1, left + col - 1, &cc);
             } else {
                 chtype glyph = cell.ch < 0x7F && cell.ch >= 0x20 ? static_cast<chtype>(cell.ch) : LineDrawing(cell.ch);
                 if (glyph == 0) glyph = '?';
-                mvaddch(row - 1, col - 1, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+                mvaddch(top + row - 1, left + col - 1, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
             }
         }
     }
     repaintAll_ = false;
-    if (cursorVisible_ && cursorCol_ <= cols && cursorRow_ <= rows) {
+    if (cursorVisible_ && left + cursorCol_ <= cols && top + cursorRow_ <= rows) {
         curs_set(1);
-        move(cursorRow_ - 1, cursorCol_ - 1);
+        move(top + cursorRow_ - 1, left + cursorCol_ - 1);
     } else {
         curs_set(0);
     }
@@ -320,7 +343,7 @@ void CursesScreen::Suspend() {
     // screen curses drew (endwin would switch back to the terminal's normal screen),
     // gets its ordinary modes back, and the cursor waits on a fresh bottom line.
     Update();
-    move(height_ - 1, 0);
+    move(getmaxy(stdscr) - 1, 0);
     refresh();
     def_prog_mode();
     curs_set(1);

@@ -1,7 +1,7 @@
 // The screen on a terminal, through ncursesw: PC attributes become colour pairs (or the
 // monochrome set), code page 437 glyphs are drawn as Unicode in a UTF-8 locale and with
 // the terminal's line-drawing set otherwise, keys are read with F1 to F10 and a quick Esc,
-// and a resized terminal is drawn again.
+// and a resized terminal is drawn again, the screen in its middle.
 #pragma once
 
 #include <map>
@@ -14,10 +14,11 @@ namespace kit {
 
 class CursesScreen : public Screen {
 public:
-    // Takes over the terminal. Nothing, with a message for the console, when there is no
-    // usable terminal or it is smaller than the given size. A terminal without colours
-    // counts as monochrome.
-    static std::unique_ptr<CursesScreen> Open(bool forceMono, int minWidth, int minHeight, std::string& message);
+    // Takes over the terminal for a screen of the given size, shown in the middle of a
+    // larger terminal. Nothing, with a message for the console, when there is no usable
+    // terminal or it is smaller than that. A terminal without colours counts as
+    // monochrome.
+    static std::unique_ptr<CursesScreen> Open(bool forceMono, int width, int height, std::string& message);
     ~CursesScreen() override;
 
     void Update() override;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<Terminal> terminal_;
     std::vector<Cell> painted_;
     bool repaintAll_ = true;
+    int left_ = 0, top_ = 0;   // the terminal's columns and rows left of and above the screen
 };
 
 }  // namespace kit

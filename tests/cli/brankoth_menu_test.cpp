@@ -120,6 +120,41 @@ TEST(BrankothMenu, AResizedTerminalIsDrawnAgain) {
     EXPECT_EQ(session.Lines(), kStartScreen);
 }
 
+// The start screen as it stands in a larger window, from the given column and row
+// (from 0) on, the margins blank.
+std::vector<std::string> StartScreenAt(int left, int top, int height) {
+    std::vector<std::string> lines(static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < kStartScreen.size(); ++i) {
+        if (!kStartScreen[i].empty()) lines[static_cast<std::size_t>(top) + i] = std::string(left, ' ') + kStartScreen[i];
+    }
+    return lines;
+}
+
+TEST(BrankothMenu, InALargerWindowTheWholeScreenStandsInTheMiddle) {
+    TmuxOptions options;
+    options.width = 100;
+    options.height = 31;
+    TmuxSession session(Brankoth(), options);
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    // The help line too: on the screen's row 24, centred in its 80 columns.
+    EXPECT_EQ(session.Lines(), StartScreenAt(10, 3, 31)) << session.Text();
+    // The margins are plain blanks, not the desktop's blue.
+    std::vector<std::vector<ScreenCell>> cells = session.Cells();
+    const std::vector<ScreenCell>& row = cells.at(4);
+    ASSERT_GE(row.size(), 91u) << session.Text(true);
+    EXPECT_EQ(row.at(9).ch, " ");
+    EXPECT_NE(row.at(9).bg, 44);
+    EXPECT_EQ(row.at(10).bg, 44) << "the desktop from the screen's first column";
+    EXPECT_EQ(row.at(89).bg, 44) << "to its last";
+    EXPECT_NE(row.at(90).bg, 44);
+
+    // Resized, it moves to the new middle.
+    session.Resize(90, 27);
+    session.SendKeys({"Down", "Up"});
+    ASSERT_TRUE(session.WaitFor("Change assignments in a macro")) << session.Text();
+    EXPECT_EQ(session.Lines(), StartScreenAt(5, 1, 27)) << session.Text();
+}
+
 TEST(BrankothMenu, EscF7AndQuitEndTheProgramWithStatusZero) {
     for (const char* key : {"Escape", "F7", "q", "Q"}) {
         SCOPED_TRACE(key);

@@ -3,6 +3,7 @@
 // file or report the tool produced.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 class Examples {
 public:
     Examples() {
-        fs::path built = fs::path(ProgramFile("brankoth")).parent_path().parent_path() / "examples";
+        fs::path built = fs::path(ProgramFile("brankoth")).parent_path().parent_path() / "example-macros";
         for (const auto& entry : fs::directory_iterator(built)) {
             if (entry.path().extension() == ".wpm") {
                 WriteFileBytes(dir_ / entry.path().filename().string(), ReadFileBytes(entry.path().string()));
@@ -53,6 +54,49 @@ std::string Words(const std::string& text) {
     std::string words;
     for (char c : text) words += std::string{c, '\0'};
     return words;
+}
+
+// The characters of a row of the screen from a column on (1-based), as UTF-8, trailing
+// blanks removed.
+std::string Columns(const std::string& row, int from, int count) {
+    std::string out;
+    int col = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        auto byte = static_cast<unsigned char>(row[i]);
+        if ((byte & 0xC0) != 0x80) ++col;
+        if (col >= from && col < from + count) out += row[i];
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+TEST(BrankothTools, MakeRunStartsTheShellWhereTheExampleMacrosAreAlone) {
+    std::vector<std::string> expected = {"../"};
+    for (const auto& entry : fs::directory_iterator(fs::path(QUILLKIT_SOURCE_DIR) / "examples")) {
+        // Every text there but CMakeLists.txt is an example macro.
+        std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".txt" && stem != "CMakeLists") expected.push_back(stem + ".wpm");
+    }
+    std::sort(expected.begin() + 1, expected.end());
+    ASSERT_GT(expected.size(), 1u);
+    TmuxSession session({"/usr/bin/env", "BUILD=" + std::string(QUILLKIT_BUILD_DIR),
+                         std::string(QUILLKIT_SOURCE_DIR) + "/scripts/run-main"});
+    ASSERT_TRUE(session.WaitFor("Brankoth Version")) << session.Text();
+    // F5 in the manual lists everything (*.*) of the directory the shell started in.
+    session.SendKeys({"F1"});
+    ASSERT_TRUE(session.WaitFor("Quillkit.Doc   Line 1 of")) << session.Text();
+    session.SendKeys({"F5"});
+    ASSERT_TRUE(session.WaitFor("/example-macros/*.*")) << session.Text();
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(session.WaitFor(" ../ ")) << session.Text();
+    // The list's interior: columns 25 to 55, rows 5 to 20.
+    std::vector<std::string> lines = session.Lines();
+    std::vector<std::string> listed;
+    for (int row = 5; row <= 20; ++row) {
+        std::string entry = Columns(lines.at(static_cast<std::size_t>(row - 1)), 25, 31);
+        if (!entry.empty()) listed.push_back(entry.substr(entry.find_first_not_of(' ')));
+    }
+    EXPECT_EQ(listed, expected) << session.Text();
 }
 
 TEST(BrankothTools, TarvessaTurnsAnExampleMacroIntoText) {

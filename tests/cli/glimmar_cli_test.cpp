@@ -305,10 +305,15 @@ TEST(GlimmarCli, NamesTheShellExpandedAreSearchedOneAfterAnother) {
 TEST(GlimmarCli, CommandLineErrors) {
     TempDir dir;
     MakeMacros(dir);
+    dir.Write("-", "");
     const std::pair<std::vector<std::string>, const char*> kCases[] = {
         {{"hello", "*", "/X"}, "Command line error"},
         {{"hello", "*", "stray"}, "Command line error"},
+        // A lone switch character has no letter, though "/" names the root directory
+        // and "-" a file of the directory searched.
         {{"hello", "*", "-"}, "Command line error"},
+        {{"hello", "*", "/"}, "Command line error"},
+        {{"hello", "both.wpm", "/", "none.wpm"}, "Command line error"},
         {{"hello", ""}, "Command line error"},
         {{std::string(128, 'x'), "*"}, "FindText holds more than 127 characters"},
         {{"{VAR x}", "*"}, "Error involving Var, Alt, or Key Macro"},

@@ -307,7 +307,7 @@ TEST(SporraldCli, ABodyOfMoreThan65518BytesIsCrushedWhole) {
 TEST(SporraldCli, ACrushedMacroConvertsToTextAndBackWithoutWarnings) {
     std::vector<std::string> macros;
     for (const char* name : {"accents", "chain", "greeting", "menu"})
-        macros.push_back(ReadFileBytes(std::string(QUILLKIT_BUILD_DIR) + "/examples/" + name + ".wpm"));
+        macros.push_back(ReadFileBytes(std::string(QUILLKIT_BUILD_DIR) + "/example-macros/" + name + ".wpm"));
     macros.push_back(MacroBuilder().Description("Counts to ten").Words(NotationWords(kCounting)).String());
     macros.push_back(MacroBuilder()
                          .Words(NotationWords("{CASE}{VARIABLE}k~~1~one~2~two~~{LABEL}one~{ALT Q}{VAR 3}"

@@ -116,6 +116,76 @@ std::string TmuxSession::Text(bool withEscapes) const {
     return text;
 }
 
+namespace {
+
+// Applies the parameters of one SGR sequence ("1;33;44") to the cell attributes.
+void ApplySgr(const std::string& params, ScreenCell& attrs) {
+    std::vector<int> numbers;
+    std::istringstream parts(params);
+    for (std::string p; std::getline(parts, p, ';');) numbers.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+    if (numbers.empty()) numbers.push_back(0);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        int n = numbers[i];
+        if (n == 0) attrs = ScreenCell{};
+        else if (n == 1) attrs.bold = true;
+        else if (n == 22) attrs.bold = false;
+        else if (n == 7) attrs.reverse = true;
+        else if (n == 27) attrs.reverse = false;
+        else if (n >= 30 && n <= 37) attrs.fg = n;
+        else if (n == 39) attrs.fg = -1;
+        else if (n >= 40 && n <= 47) attrs.bg = n;
+        else if (n == 49) attrs.bg = -1;
+        else if (n >= 90 && n <= 97) attrs.fg = n;
+        else if (n >= 100 && n <= 107) attrs.bg = n;
+        else if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+            (n == 38 ? attrs.fg : attrs.bg) = 1000 + numbers[i + 2];
+            i += 2;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<ScreenCell>> TmuxSession::Cells() const {
+    // -N keeps the blanks a program wrote at the ends of rows.
+    std::istringstream text(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "q"}));
+    std::vector<std::vector<ScreenCell>> rows;
+    ScreenCell attrs;   // attributes carry on from row to row
+    for (std::string line; std::getline(text, line);) {
+        std::vector<ScreenCell> row;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+                std::size_t end = line.find_first_not_of("0123456789;", i + 2);
+                if (end == std::string::npos) break;
+                if (line[end] == 'm') ApplySgr(line.substr(i + 2, end - i - 2), attrs);
+                i = end + 1;
+                continue;
+            }
+            if (line[i] == '\x1b') {   // another escape (a character set): skipped
+                i += 2;
+                continue;
+            }
+            std::size_t length = 1;
+            auto lead = static_cast<unsigned char>(line[i]);
+            if (lead >= 0xF0) length = 4;
+            else if (lead >= 0xE0) length = 3;
+            else if (lead >= 0xC0) length = 2;
+            ScreenCell cell = attrs;
+            cell.ch = line.substr(i, length);
+            row.push_back(cell);
+            i += length;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int TmuxSession::ProgramPid() const {
+    return std::atoi(Tmux({"display-message", "-p", "-t", "q", "#{pane_pid}"}).c_str());
+}
+
+void TmuxSession::CloseTerminal() { Tmux({"kill-server"}); }
+
 bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) const {
     return Poll(timeoutMs, [&] { return Text().find(text) != std::string::npos; });
 }

@@ -13,6 +13,15 @@
 
 namespace quillkit::testing {
 
+// One cell of the captured screen: its character and the attributes it is shown with
+// (colours as their SGR numbers, 30-37 and 40-47; -1 for the terminal's own).
+struct ScreenCell {
+    std::string ch;   // UTF-8
+    bool bold = false;
+    bool reverse = false;
+    int fg = -1, bg = -1;
+};
+
 struct TmuxOptions {
     int width = 80;
     int height = 25;
@@ -35,11 +44,19 @@ public:
     // attributes too.
     std::vector<std::string> Lines(bool withEscapes = false) const;
     std::string Text(bool withEscapes = false) const;
+    // The screen cell by cell, one vector per row. A cell the program wrote counts,
+    // blanks included; a row ends after its last such cell (an area only erased holds
+    // no cells).
+    std::vector<std::vector<ScreenCell>> Cells() const;
     // Polls the screen until it holds the text; false after the timeout.
     bool WaitFor(const std::string& text, int timeoutMs = 20000) const;
     bool WaitForGone(const std::string& text, int timeoutMs = 20000) const;
     // The exit status once the program has ended, nothing after the timeout.
     std::optional<int> WaitForExit(int timeoutMs = 20000) const;
+    // The process the pane started.
+    int ProgramPid() const;
+    // Closes the terminal, as a user closing the window does: the program gets SIGHUP.
+    void CloseTerminal();
 
 private:
     std::string Tmux(const std::vector<std::string>& args) const;

@@ -42,6 +42,13 @@ TEST(KeepFile, SectionsAndNames) {
         // Blanks before a name do not push its characters past what counts.
         {"a deeply indented name", "LABELS\n                    averylonglabelname\n", false, true, {},
          {"AVERYLONGLABELN"}},
+        // Of a line only 20 characters count, from its first that is not a blank.
+        {"a heading with text past its 20 characters", "LABELS              junk\nloop\n", false, true, {},
+         {"LOOP"}},
+        {"indented names with text past their 20 characters",
+         "  VARIABLES           junk\n    total               x\n\t LABELS              junk\n"
+         "        loop                junk\n      aname_of_twenty_chars_and_more\n",
+         true, true, {"TOTAL"}, {"ANAME_OF_TWENTY", "LOOP"}},
         {"VARIABLES after LABELS is a label", "LABELS\na\nvariables\n", false, true, {}, {"A", "VARIABLES"}},
         {"a blank line is an empty name", "VARIABLES\n\nx\n", true, false, {"", "X"}, {}},
         {"a heading alone", "LABELS\n", false, true, {}, {}},
@@ -59,7 +66,8 @@ TEST(KeepFile, SectionsAndNames) {
 }
 
 TEST(KeepFile, WrongFirstLine) {
-    for (const char* text : {"VARIABLE\nx\n", "\nVARIABLES\n", "x\n", "VARIABLES x\n"}) {
+    for (const char* text : {"VARIABLE\nx\n", "\nVARIABLES\n", "x\n", "VARIABLES x\n",
+                             "LABELS             junk\n", "   LABELS             junk\n"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(FatalMessageOf([&] { ReadKeepText(text, "my.keep"); }), "First line of my.keep is wrong");
     }

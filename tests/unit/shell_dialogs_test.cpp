@@ -82,6 +82,39 @@ TEST(ShowMessage, ShowsTheTextInABoxUntilAKeyAndLeavesNothingBehind) {
     }
 }
 
+TEST(ShowMessage, ALongMessageWrapsOntoMoreRowsAndTheBoxGrowsDownwards) {
+    DeskFixture f;
+    std::string before = f.screen.Text();
+    // A name of 70 characters without a blank is broken where the row of 59 ends.
+    const std::string name = "/home/ann/macros/" + std::string(49, 'x') + ".wpm";
+    f.screen.Script({Key::Typed("x")});
+    ShowMessage(f.desk, "Unable to create " + name + " (Permission denied)");
+    ASSERT_EQ(f.screen.Snapshots().size(), 1u);
+    std::vector<std::string> rows = Rows(f.screen.Snapshots()[0]);
+    const std::vector<std::string> kBox = {
+        BoxRow("╔", Repeat("═", 61), "╗"),
+        BoxRow("║", Inside(""), "║"),
+        BoxRow("║", Inside(" Unable to create"), "║"),
+        BoxRow("║", Inside(" " + name.substr(0, 59)), "║"),
+        BoxRow("║", Inside(" " + name.substr(59) + " (Permission denied)"), "║"),
+        BoxRow("║", Inside(""), "║"),
+        BoxRow("║", Inside("  Press Any Key to Continue..."), "║"),
+        BoxRow("║", Inside(""), "║"),
+        BoxRow("╚", Repeat("═", 61), "╝"),
+    };
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 8, rows.begin() + 17), kBox);
+    EXPECT_EQ(rows.at(17), Repeat(".", 80)) << "the desktop below the box";
+    EXPECT_EQ(f.screen.Text(), before);
+
+    // A message longer than the screen can take: the box ends at the bottom row.
+    f.screen.Script({Key::Typed("x")});
+    ShowMessage(f.desk, Repeat("word ", 200));
+    rows = Rows(f.screen.Snapshots().back());
+    EXPECT_EQ(rows.at(22), BoxRow("║", Inside("  Press Any Key to Continue..."), "║"));
+    EXPECT_EQ(rows.at(24), BoxRow("╚", Repeat("═", 61), "╝"));
+    EXPECT_EQ(f.screen.Text(), before);
+}
+
 TEST(ShowMessage, UsesTheMessageAndMainTextAttributes) {
     for (bool mono : {false, true}) {
         kit::Attr message = 0, main = 0;
