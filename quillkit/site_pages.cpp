@@ -594,9 +594,9 @@ nav { margin-bottom: 1em; }
 .count { color: var(--muted); margin-left: .8em; }
 table { border-collapse: collapse; }
 #macros { width: 100%; table-layout: fixed; }
-#macros th:nth-child(1) { width: 16%; } #macros th:nth-child(2) { width: 30%; }
-#macros th:nth-child(3) { width: 14%; } #macros th:nth-child(4), #macros th:nth-child(5),
-#macros th:nth-child(6) { width: 6%; }
+#macros th:nth-child(1) { width: 15%; } #macros th:nth-child(2) { width: 27%; }
+#macros th:nth-child(3) { width: 17%; } #macros th:nth-child(4), #macros th:nth-child(6) { width: 5%; }
+#macros th:nth-child(5) { width: 8%; }
 #macros td { overflow-wrap: anywhere; }
 #macros th { text-align: left; background: #eef2f6; cursor: pointer; user-select: none; position: sticky; top: 0; }
 #macros th[aria-sort=ascending]::after { content: " \25B2"; }
