@@ -356,58 +356,87 @@ void CrossReferenceSection(std::string& out, const std::vector<std::uint16_t>& w
     out += "</section>\n";
 }
 
+// The table of the index is drawn by the page's script from ROWS (one array of cells a
+// macro, in the order of the archive) and SEARCH (the words a search finds it by): only
+// the rows that match, and of them a few hundred at a time, so that a large archive
+// opens at once and a search answers while it is typed.
 const char kIndexScript[] = R"JS(
 (function () {
   "use strict";
+  var STEP = 200;
   var table = document.getElementById("macros");
   var body = table.tBodies[0];
-  var rows = Array.prototype.slice.call(body.rows);
   var keys = SEARCH.map(function (s) { return s.toLowerCase(); });
   var box = document.getElementById("q");
   var shown = document.getElementById("shown");
+  var more = document.getElementById("more");
+  var order = ROWS.map(function (row, i) { return i; });
+  var matches = order;
+  var limit = STEP;
   var pending = 0;
+  var NUMERIC = [false, false, false, true, true, true, false];
+  function row(i) {
+    var cells = ROWS[i], html = "<tr>";
+    for (var c = 0; c < cells.length; c++) {
+      html += c === 0 ? "<td class=\"path\">" : NUMERIC[c] ? "<td class=\"num\">" : "<td>";
+      html += cells[c] + "</td>";
+    }
+    return html + "</tr>";
+  }
+  function draw() {
+    var end = Math.min(limit, matches.length), parts = [];
+    for (var k = 0; k < end; k++) parts.push(row(matches[k]));
+    body.innerHTML = parts.join("");
+    shown.textContent = String(matches.length);
+    var rest = matches.length - end;
+    more.hidden = rest <= 0;
+    more.textContent = "Show " + Math.min(STEP, rest) + " more (" + rest + " not shown)";
+  }
   function filter() {
     pending = 0;
     var words = box.value.toLowerCase().split(/\s+/).filter(Boolean);
-    var count = 0;
-    for (var i = 0; i < rows.length; i++) {
-      var hit = true;
-      for (var w = 0; w < words.length && hit; w++) hit = keys[i].indexOf(words[w]) >= 0;
-      if (rows[i].hidden === hit) rows[i].hidden = !hit;
-      if (hit) count++;
-    }
-    shown.textContent = String(count);
+    matches = words.length === 0 ? order : order.filter(function (i) {
+      for (var w = 0; w < words.length; w++) if (keys[i].indexOf(words[w]) < 0) return false;
+      return true;
+    });
+    limit = STEP;
+    draw();
   }
   box.addEventListener("input", function () {
     if (!pending) pending = window.requestAnimationFrame(filter);
   });
+  more.addEventListener("click", function () {
+    limit += STEP;
+    draw();
+  });
+  var scratch = document.createElement("textarea");
+  function text(html) {
+    var plain = html.replace(/<[^>]*>/g, "");
+    if (plain.indexOf("&") < 0) return plain.toLowerCase();
+    scratch.innerHTML = plain;
+    return scratch.value.toLowerCase();
+  }
   var heads = table.tHead.rows[0].cells;
   Array.prototype.forEach.call(heads, function (head, column) {
     head.addEventListener("click", function () {
       var down = head.getAttribute("aria-sort") === "ascending";
       Array.prototype.forEach.call(heads, function (h) { h.removeAttribute("aria-sort"); });
       head.setAttribute("aria-sort", down ? "descending" : "ascending");
-      var numeric = head.classList.contains("num");
-      var values = rows.map(function (row) {
-        var text = row.cells[column].textContent;
-        return numeric ? Number(text) : text.toLowerCase();
+      var values = ROWS.map(function (cells) {
+        return NUMERIC[column] ? Number(cells[column]) : text(cells[column]);
       });
-      var order = rows.map(function (row, i) { return i; });
+      order = ROWS.map(function (cells, i) { return i; });
       order.sort(function (a, b) {
         var x = values[a], y = values[b];
         var c = x < y ? -1 : x > y ? 1 : a - b;
         return down ? -c : c;
       });
-      var fragment = document.createDocumentFragment();
-      order.forEach(function (i) { fragment.appendChild(rows[i]); });
-      body.appendChild(fragment);
+      filter();
     });
   });
   var asked = /^#q=(.*)$/.exec(window.location.hash);
-  if (asked) {
-    box.value = decodeURIComponent(asked[1]);
-    filter();
-  }
+  if (asked) box.value = decodeURIComponent(asked[1]);
+  filter();
 })();
 )JS";
 
@@ -430,6 +459,15 @@ std::string CallList(const SitePlan& plan, const IndexRecord& record) {
         out += "</li>\n";
     }
     return out + "</ul>\n";
+}
+
+// A list of the summary, folded away when it is long: a browser then need not lay out
+// thousands of items before the page shows.
+constexpr std::size_t kOpenList = 100;
+
+std::string Folded(const std::string& list, std::size_t count, const char* what) {
+    return std::string("<details") + (count <= kOpenList ? " open" : "") + "><summary>" + Number(count) + " " + what +
+           "</summary>\n" + list + "</details>\n";
 }
 
 }  // namespace
@@ -508,8 +546,17 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
            Number(records.size()) + "</span> of " + Number(records.size()) + " macros</span></div>\n";
     out += "<table id=\"macros\">\n<thead><tr><th>Path</th><th>Description</th><th>Product</th>"
            "<th class=\"num\">Lines</th><th class=\"num\">Called by</th><th class=\"num\">Calls</th>"
-           "<th>Warnings</th></tr></thead>\n<tbody>\n";
-    std::string search = "<script>\nvar SEARCH = [\n";
+           "<th>Warnings</th></tr></thead>\n<tbody></tbody>\n</table>\n"
+           "<button id=\"more\" type=\"button\" hidden></button>\n";
+    // Without the script, a plain list of the macros stands for the table.
+    std::string plainList = "<noscript>\n<ul class=\"columns\">\n";
+    std::string rows = "<script>\nvar ROWS = [\n";
+    std::string search = "var SEARCH = [\n";
+    auto jsString = [](std::string& to, std::string_view text) {
+        to += '"';
+        AppendJsString(to, text);
+        to += '"';
+    };
     for (std::size_t i = 0; i < records.size(); ++i) {
         const IndexRecord& record = records[i];
         std::string warnings;
@@ -523,17 +570,24 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
                 warn(std::string("<span class=\"missing\">") + CallKindName(call.kind) + " " + HtmlUtf8(call.name) +
                      " missing</span>");
         if (plan.copyOf[i] != kNoMacro) warn("same body as " + PageLink(plan, plan.copyOf[i], "m/"));
-        out += "<tr><td class=\"path\">" + PageLink(plan, i, "m/") + "</td><td>" + HtmlUtf8(record.description) +
-               "</td><td>" + ProductText(record) + "</td><td class=\"num\">" + Number(record.bodyLines) +
-               "</td><td class=\"num\">" + Number(plan.callers[i].size()) + "</td><td class=\"num\">" +
-               Number(record.calls.size()) + "</td><td>" + warnings + "</td></tr>\n";
+        std::string link = PageLink(plan, i, "m/");
+        plainList += "<li class=\"path\">" + link + "</li>\n";
+        rows += "[";
+        jsString(rows, link);
+        rows += ",";
+        jsString(rows, HtmlUtf8(record.description));
+        rows += ",";
+        jsString(rows, ProductText(record));
+        rows += "," + Number(record.bodyLines) + "," + Number(plan.callers[i].size()) + "," +
+                Number(record.calls.size()) + ",";
+        jsString(rows, warnings);
+        rows += i + 1 < records.size() ? "],\n" : "]\n";
         std::string key = FileNameUtf8(plan.shown[i]) + " " + record.description;
         for (const auto& [command, count] : record.commands) key += " " + command;
-        search += "\"";
-        AppendJsString(search, key);
-        search += i + 1 < records.size() ? "\",\n" : "\"\n";
+        jsString(search, key);
+        search += i + 1 < records.size() ? ",\n" : "\n";
     }
-    out += "</tbody>\n</table>\n";
+    out += plainList + "</ul>\n</noscript>\n";
 
     out += "<section id=\"summary\">\n<h2>Summary</h2>\n<h3>Calls of missing macros</h3>\n";
     std::string missing;
@@ -542,26 +596,29 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
             if (call.status == CallStatus::Missing)
                 missing += "<li>" + PageLink(plan, i, "m/") + " " + CallKindName(call.kind) + " <span class=\"missing\">" +
                            HtmlUtf8(call.name) + "</span></li>\n";
-    out += missing.empty() ? "<p>None.</p>\n" : "<ul id=\"missing\">\n" + missing + "</ul>\n";
+    std::size_t missingCount = 0;
+    for (std::size_t i : summary.callingMissing)
+        for (const CalledMacro& call : records[i].calls) missingCount += call.status == CallStatus::Missing;
+    out += missing.empty() ? "<p>None.</p>\n" : Folded("<ul id=\"missing\">\n" + missing + "</ul>\n", missingCount, "calls");
     out += "<h3>Macros no other macro calls</h3>\n";
     if (summary.neverCalled.empty()) {
         out += "<p>None.</p>\n";
     } else {
-        out += "<ul id=\"uncalled\" class=\"columns\">\n";
-        for (std::size_t i : summary.neverCalled) out += "<li>" + PageLink(plan, i, "m/") + "</li>\n";
-        out += "</ul>\n";
+        std::string list = "<ul id=\"uncalled\" class=\"columns\">\n";
+        for (std::size_t i : summary.neverCalled) list += "<li>" + PageLink(plan, i, "m/") + "</li>\n";
+        out += Folded(list + "</ul>\n", summary.neverCalled.size(), "macros");
     }
     out += "<h3>Identical copies</h3>\n";
     if (summary.identical.empty()) {
         out += "<p>None.</p>\n";
     } else {
-        out += "<ul id=\"copies\">\n";
+        std::string list = "<ul id=\"copies\">\n";
         for (const std::vector<std::size_t>& group : summary.identical) {
-            out += "<li>";
-            for (std::size_t k = 0; k < group.size(); ++k) out += (k ? ", " : "") + PageLink(plan, group[k], "m/");
-            out += "</li>\n";
+            list += "<li>";
+            for (std::size_t k = 0; k < group.size(); ++k) list += (k ? ", " : "") + PageLink(plan, group[k], "m/");
+            list += "</li>\n";
         }
-        out += "</ul>\n";
+        out += Folded(list + "</ul>\n", summary.identical.size(), "groups");
     }
     if (!summary.problems.empty()) {
         out += "<h3>Files that could not be read</h3>\n<ul id=\"problems\">\n";
@@ -577,7 +634,7 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
         out += "<p>" + Html(graphNote) + "</p>\n";
     }
     out += "</section>\n";
-    out += search + "];\n</script>\n<script>" + kIndexScript + "</script>\n</body>\n</html>\n";
+    out += rows + "];\n" + search + "];\n</script>\n<script>" + kIndexScript + "</script>\n</body>\n</html>\n";
     return out;
 }
 
@@ -592,6 +649,7 @@ nav { margin-bottom: 1em; }
 .search { margin: .5em 0 1em; }
 #q { font: inherit; width: 28em; max-width: 70%; padding: .35em .6em; border: 1px solid #9aa8b8; border-radius: 4px; }
 .count { color: var(--muted); margin-left: .8em; }
+#more { font: inherit; margin: .6em 0; padding: .3em .8em; }
 table { border-collapse: collapse; }
 #macros { width: 100%; table-layout: fixed; }
 #macros th:nth-child(1) { width: 15%; } #macros th:nth-child(2) { width: 27%; }

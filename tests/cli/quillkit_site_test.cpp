@@ -162,9 +162,16 @@ TEST(QuillkitSite, IndexListsEveryMacroWithTheSummary) {
     EXPECT_EQ(index["byId"]["copies"], "\ncopy.wpm, helper.wpm\n");
     EXPECT_NE(index["byId"]["uncalled"].get<std::string>().find("Report.wpm"), std::string::npos);
     EXPECT_EQ(index["byId"]["uncalled"].get<std::string>().find("helper.wpm"), std::string::npos);
-    // The description is text in its cell, not a script of the page.
+    // The description is text for its cell (HTML-escaped, then written into the script's
+    // string with no character that could end the string or the script), not a script of
+    // the page.
     std::string html = dir.Read("site/index.html");
-    EXPECT_NE(html.find("<td>Starts &lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;more&quot;\xE2\x90\x81</td>"),
+    EXPECT_NE(html.find("\"Starts \\u0026lt;script\\u0026gt;alert(\\u0026#39;x\\u0026#39;)\\u0026lt;/script\\u0026gt; "
+                        "\\u0026amp; \\u0026quot;more\\u0026quot;\xE2\x90\x81\","),
+              std::string::npos);
+    EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+    // Without the script, a list of links stands for the table (in the archive's order).
+    EXPECT_NE(html.find("<noscript>\n<ul class=\"columns\">\n<li class=\"path\"><a href=\"m/REPORT.WPM.html\">"),
               std::string::npos);
     // The graph's nodes are links to the pages.
     EXPECT_TRUE(HasLink(index, "m/main.wpm.html", "main.wpm", "")) << "the graph needs Graphviz's dot";
