@@ -33,6 +33,8 @@ struct WordHtml {
     Kind kind = Kind::Nothing;
     std::string text;   // as the text form writes it (code page 437)
     std::string html;   // escaped, in its span
+    std::string listed;                 // as the cross-reference lists it
+    std::optional<std::string> name;    // the name the cross-reference records it by
 };
 
 class WordHtmlCache {
@@ -50,6 +52,8 @@ private:
         DecodeOptions options;
         options.lineEndText = false;
         w.text = DecodeWord(word, settings_, names_, options);
+        w.listed = DecodeWord(word, settings_, names_, xref::kListingDecoding);
+        w.name = xref::RecordedName(word, names_);
         const char* cls = nullptr;
         MacroWord m(word);
         if (word == 0) {
@@ -172,11 +176,13 @@ std::string PageLink(const SitePlan& plan, std::size_t i, const char* folder) {
     return out;
 }
 
-// The text of the body: a numbered line for every line of the listing.
-class TextPage {
+// The text of the body: a numbered line for every line of the listing. The
+// cross-reference's scanner reads along, so that the labels of a case list link to
+// their definitions as the scanner finds them.
+class TextPage : private xref::ReferenceRecorder {
 public:
     TextPage(const SitePlan& plan, std::size_t index, const std::vector<std::uint16_t>& words, WordHtmlCache& cache)
-        : plan_(plan), record_(plan.index.records[index]), words_(words), cache_(cache) {
+        : plan_(plan), record_(plan.index.records[index]), words_(words), cache_(cache), ahead_(words) {
         bytes_.resize(words.size() * 2);
         for (std::size_t i = 0; i < words.size(); ++i) {
             bytes_[2 * i] = static_cast<std::uint8_t>(words[i]);
@@ -192,6 +198,15 @@ public:
     }
 
 private:
+    // The marker of a case list's label being read (the case command takes no argument
+    // of its own).
+    static constexpr std::uint16_t kCaseLabel = CommandWord(command::kCase);
+
+    void Record(xref::Section section, std::string_view name, bool) override {
+        if (section == xref::Section::Labels) caseLabel_ = std::string(name);
+    }
+    void RecordKey(std::uint16_t, std::string_view, bool) override {}
+
     std::string& Out() { return argument_ != 0 ? argumentHtml_ : *out_; }
 
     void OpenLine() {
@@ -223,6 +238,15 @@ private:
         argument_ = 0;
         std::optional<std::string> label = ArgumentName(words_, argumentAt_, cache_);
         std::string& out = *out_;
+        if (command == kCaseLabel) {
+            // A label only when the scanner recorded one at this tilde.
+            if (!caseLabel_) {
+                out += argumentHtml_;
+                argumentHtml_.clear();
+                return;
+            }
+            label = UpperCp437(caseLabel_->substr(0, std::min(caseLabel_->size(), xref::kRecordedNameCapacity)));
+        }
         if (command == CommandWord(command::kLabel)) {
             out += "<span class=\"label\"";
             if (label && !label->empty() && anchored_.insert(*label).second) out += " id=\"" + LabelAnchor(*label) + "\"";
@@ -253,6 +277,12 @@ private:
 
     void Word(std::size_t i) {
         std::uint16_t word = words_[i];
+        {
+            const WordHtml& w = cache_.Of(word);
+            caseLabel_.reset();
+            ahead_.SetNext(i + 1);
+            scanner_.Feed(word, w.listed, w.name ? &*w.name : nullptr, ahead_);
+        }
         if (word == kLineEndWord || word == kReturnWord) {
             EndLine();
             return;
@@ -285,6 +315,12 @@ private:
             argument_ = word;
             argumentAt_ = i + 1;
         }
+        // After the tilde of a value, the case list's label.
+        const xref::ScanState& scan = scanner_.State();
+        if (w.kind == Kind::Tilde && scan.caseMode && scan.caseStep >= 3 && scan.caseStep % 2 == 1) {
+            argument_ = kCaseLabel;
+            argumentAt_ = i + 1;
+        }
     }
 
     const SitePlan& plan_;
@@ -301,6 +337,9 @@ private:
     std::uint16_t argument_ = 0;       // the command whose argument is being read
     std::size_t argumentAt_ = 0;       // its first word
     std::string argumentHtml_;
+    xref::WordsLookAhead ahead_;
+    xref::ReferenceScanner scanner_{*this};
+    std::optional<std::string> caseLabel_;   // the label the scanner recorded at this word
 };
 
 void LineLinks(std::string& out, const xref::LineList& lines) {

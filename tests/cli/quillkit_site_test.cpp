@@ -27,7 +27,7 @@ std::string Macro(const std::string& description, const std::string& body) {
 }
 
 // The archive: a macro that calls, nests, chains and starts a shell macro (one call
-// finds nothing), labels gone to and called, two names that differ only in case, two
+// finds nothing), labels gone to, called and named in a case list, two names that differ only in case, two
 // macros with the same body, and one in a folder below.
 void BuildArchive(const TempDir& dir) {
     std::filesystem::create_directories(dir / "archive/sub");
@@ -38,7 +38,8 @@ void BuildArchive(const TempDir& dir) {
                                         "{GO}nowhere~\n"
                                         "{NEST}helper~{CHAIN}Report~\n"
                                         "{SHELL MACRO}tool~{CHAIN}gone~\n"
-                                        "{LABEL}sub~{ASSIGN}total~1~{RETURN}"));
+                                        "{LABEL}sub~{ASSIGN}total~1~{RETURN}\n"
+                                        "{CASE}{VARIABLE}n~~1~Top~2~else where~~"));
     dir.Write("archive/helper.wpm", Macro("Helps", "{ASSIGN}x~1~\n"));
     dir.Write("archive/copy.wpm", Macro("A copy", "{ASSIGN}x~1~\n"));
     dir.Write("archive/REPORT.WPM", Macro("Upper", "{Home}\n"));
@@ -118,7 +119,10 @@ TEST(QuillkitSite, MacroPageLinksLabelsAndCallsAndEscapesItsText) {
     EXPECT_EQ(page["byId"]["label-SUB"], "sub");
     EXPECT_TRUE(HasLink(page, "#label-SUB", "sub", "label-ref"));
     EXPECT_TRUE(HasLink(page, "#label-TOP", "top", "label-ref"));
-    EXPECT_EQ(Texts(page, "missing"), (std::vector<std::string>{"GONE", "nowhere", "gone"}));
+    // So do the labels of a case list (a name in any case; typed spaces join none),
+    // but not its expression or values.
+    EXPECT_TRUE(HasLink(page, "#label-TOP", "Top", "label-ref"));
+    EXPECT_EQ(Texts(page, "missing"), (std::vector<std::string>{"GONE", "nowhere", "gone", "else\xC2\xB7where"}));
 
     // Chains, nests and shell macros link to the called macro's page; of two names
     // that differ in case the first in the archive's order answers.
@@ -134,10 +138,10 @@ TEST(QuillkitSite, MacroPageLinksLabelsAndCallsAndEscapesItsText) {
     EXPECT_TRUE(Has(Texts(page, "typed-space"), "\xC2\xB7"));
 
     // The cross-reference: the sections of the listing, each line a link to its line.
-    EXPECT_EQ(Texts(page, "name"), (std::vector<std::string>{"{;}", "{ASSIGN}", "{CALL}", "{CHAIN}", "{GO}", "{HOME}",
-                                                             "{LABEL}", "{NEST}", "{RETURN}", "{SHELL MACRO}",
-                                                             "TOTAL", "NOWHERE", "SUB", "TOP", "GONE", "HELPER",
-                                                             "REPORT", "TOOL"}));
+    EXPECT_EQ(Texts(page, "name"),
+              (std::vector<std::string>{"{;}", "{ASSIGN}", "{CALL}", "{CASE}", "{CHAIN}", "{GO}", "{HOME}", "{LABEL}",
+                                        "{NEST}", "{RETURN}", "{SHELL MACRO}", "{VARIABLE}", "N", "TOTAL", "ELSEWHERE",
+                                        "NOWHERE", "SUB", "TOP", "GONE", "HELPER", "REPORT", "TOOL"}));
     EXPECT_TRUE(HasLink(page, "#L3", "3", ""));
     EXPECT_NE(page["byId"]["xref"].get<std::string>().find("Warning: Commands within comments on these lines: 1"),
               std::string::npos);
