@@ -176,7 +176,10 @@ std::string CallGraphDot(const ArchiveIndex& index, const GraphOptions& options)
         const IndexRecord& r = index.records[i];
         std::string label = BaseName(r.path);
         if (!r.description.empty()) label += "\n" + Shortened(r.description, 40);
-        dot += indent + "m" + std::to_string(i) + " [label=" + Quoted(label) + ", tooltip=" + Quoted(r.path) + "];\n";
+        std::string link;
+        if (options.nodeUrl) link = ", URL=" + Quoted(options.nodeUrl(i)) + ", target=\"_top\"";
+        dot += indent + "m" + std::to_string(i) + " [label=" + Quoted(label) + ", tooltip=" + Quoted(r.path) + link +
+               "];\n";
     };
     // Folders in the order of their names, each a cluster; the top of a source stands
     // outside any cluster.

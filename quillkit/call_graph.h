@@ -5,6 +5,7 @@
 // macros of each folder in a cluster.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quillkit/archive_index.h"
@@ -16,6 +17,9 @@ struct GraphOptions {
     // (letter case ignored). Empty: the whole archive.
     std::string root;
     bool clusters = true;   // a cluster per folder
+    // When set, the link of each macro's node (by record): the node is a link to it,
+    // opened in the whole window.
+    std::function<std::string(std::size_t record)> nodeUrl;
 };
 
 // Edge labels ("chain", "nest", "shell") are written up to this many edges; a larger

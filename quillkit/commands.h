@@ -17,5 +17,6 @@ void AddTextconvCommand(CLI::App& app, Runner& runner);
 void AddFindCommand(CLI::App& app, Runner& runner);
 void AddIndexCommand(CLI::App& app, Runner& runner);
 void AddGraphCommand(CLI::App& app, Runner& runner);
+void AddSiteCommand(CLI::App& app, Runner& runner);
 
 }  // namespace quillkit_cli

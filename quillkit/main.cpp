@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     quillkit_cli::AddFindCommand(app, runner);
     quillkit_cli::AddIndexCommand(app, runner);
     quillkit_cli::AddGraphCommand(app, runner);
+    quillkit_cli::AddSiteCommand(app, runner);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

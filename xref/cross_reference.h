@@ -168,6 +168,18 @@ public:
     // The warning (when a command stood inside a comment) and the sections that hold
     // names, in the order of the Section list. An empty section writes nothing.
     void WriteSections(ReportWriter& report);
+    // The same for a caller that shows them otherwise: the lines of the warning (empty
+    // when no command stood inside a comment), then every name of every section, the
+    // sections in the order of the Section list and each in the order of its names.
+    template <class Warning, class Visit>
+    void VisitSections(Warning&& warning, Visit&& visit) {
+        AddHeld();
+        warning(static_cast<const LineList&>(warningLines_));
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            auto section = static_cast<Section>(i);
+            sections_[i].ForEachInOrder([&](const RefEntry& entry) { visit(section, entry.Name(), entry.lines); });
+        }
+    }
 
 private:
     struct HeldReference {

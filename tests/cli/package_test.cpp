@@ -91,7 +91,7 @@ TEST(BashCompletion, CompletesSubcommandsTheirOptionsAndValues) {
     };
     const Case cases[] = {
         {"quillkit con", "convert"},
-        {"quillkit ''", "convert verify textconv find index graph --help --version"},
+        {"quillkit ''", "convert verify textconv find index graph site --help --version"},
         {"quillkit convert --ma", "--manifest"},
         {"quillkit verify --doc", "--document"},
         {"quillkit convert --to d", "document"},
@@ -100,6 +100,7 @@ TEST(BashCompletion, CompletesSubcommandsTheirOptionsAndValues) {
         {"quillkit find --color a", "auto always"},
         {"quillkit index --format c", "csv"},
         {"quillkit graph --no", "--no-clusters"},
+        {"quillkit site --ou", "--output"},
     };
     std::string file = std::string(QUILLKIT_SOURCE_DIR) + "/quillkit/quillkit.bash-completion";
     for (const Case& c : cases) {
