@@ -24,12 +24,13 @@ bool IsWholeBraceToken(std::string_view text) {
 }
 
 WordTexts::WordTexts(const NameLookup& names, const NotationSettings& settings)
-    : names_(names), settings_(settings) {}
+    : names_(names), settings_(settings), pristine_(names, settings) {
+    pristine_.SetWarningsEnabled(false);
+}
 
 bool WordTexts::ReadsBackAlone(std::uint16_t word, std::string_view text) const {
     if (HoldsLineBreak(text)) return false;
-    NotationEncoder trial(names_, settings_);
-    trial.SetWarningsEnabled(false);
+    NotationEncoder trial = pristine_;
     std::vector<std::uint16_t> words;
     try {
         trial.EncodeTokens(text, words);

@@ -96,6 +96,9 @@ private:
 
     const quillkit::NameLookup& names_;
     quillkit::NotationSettings settings_;
+    // An encoder that has read nothing, warnings off: each trial reads on a copy of it,
+    // and the copies share its cache of names looked up.
+    quillkit::NotationEncoder pristine_;
     std::array<std::unique_ptr<Entry[]>, 256> blocks_;   // by class, made when first used
     std::array<std::unique_ptr<Plain[]>, 256> plain_;    // likewise
 };

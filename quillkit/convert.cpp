@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -113,9 +114,27 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
     return folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
-// Makes every missing folder of the path's directory part.
+// The real path of an output: its folder's, found once a folder, and its own name; an
+// output that is already a link is resolved whole.
+std::string RealOutputPath(const std::string& output, std::map<std::string, std::string>& folders) {
+    struct stat st;
+    if (::lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return RealPath(output);
+    const std::string dir = DirectoryPart(output);
+    auto found = folders.find(dir);
+    if (found == folders.end()) found = folders.emplace(dir, RealPath(dir.empty() ? "." : dir)).first;
+    return JoinPath(found->second, BaseName(output));
+}
+
+// Makes every missing folder of the path's directory part. A folder made or found once
+// in the run is not looked at again: thousands of outputs share a few folders.
 bool MakeFolders(const std::string& file) {
+    static std::mutex mutex;
+    static std::set<std::string> ready;
     std::string dir = DirectoryPart(file);
+    {
+        std::lock_guard lock(mutex);
+        if (ready.count(dir) != 0) return true;
+    }
     for (std::size_t at = 1; at <= dir.size(); ++at) {
         if (at < dir.size() && dir[at] != '/') continue;
         std::string part = dir.substr(0, at);
@@ -127,6 +146,8 @@ bool MakeFolders(const std::string& file) {
         if (errno == 0) errno = ENOTDIR;
         return false;
     }
+    std::lock_guard lock(mutex);
+    ready.insert(dir);
     return true;
 }
 
@@ -239,6 +260,7 @@ private:
         });
         std::set<std::pair<dev_t, ino_t>> inputs;
         std::map<std::string, std::size_t> outputs;
+        std::map<std::string, std::string> realFolders;
         for (ArchiveEntry& entry : archive_.entries) {
             Plan plan;
             plan.kind = PeekKind(entry.path);
@@ -249,7 +271,7 @@ private:
                 plan.outputRelative =
                     MirroredName(plan.entry.relative, plan.kind, plan.kind == FileKind::Macro ? form_ : TargetForm::Macro);
                 plan.output = JoinPath(dest_, plan.outputRelative);
-                auto [at, fresh] = outputs.emplace(RealPath(plan.output), plans_.size());
+                auto [at, fresh] = outputs.emplace(RealOutputPath(plan.output, realFolders), plans_.size());
                 if (!fresh)
                     plan.refused = Failure{"Output " + plan.output + " is written already from " +
                                            plans_[at->second].entry.path + "; not converted", 0};
