@@ -230,14 +230,18 @@ void SetUnnamedOutputs(bool allowed) { gUnnamedOutputs = allowed; }
 
 SafeOutput::~SafeOutput() { Discard(); }
 
-bool SafeOutput::Create(const std::string& name) {
+bool SafeOutput::Create(const std::string& name) { return CreateAt(name, true); }
+
+bool SafeOutput::CreateExact(const std::string& name) { return CreateAt(name, false); }
+
+bool SafeOutput::CreateAt(const std::string& name, bool lookUp) {
     Discard();
     // A refusal leaves its reason in errno, for the tools that report it.
     if (name.empty()) {
         errno = ENOENT;
         return false;
     }
-    std::string path = ResolveName(name);
+    std::string path = lookUp ? ResolveName(name) : name;
     // Such a name is written through the descriptor itself, at its offset and with its
     // flags: "/o/dev/stdout >> log" appends to the log, and the output of a redirected
     // group of commands stays in order, where replacing the file would lose the rest.

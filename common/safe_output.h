@@ -34,6 +34,10 @@ public:
     // not write the existing target. A symbolic link is followed to the file it names.
     // After a failure errno tells why, for the reason line under the tool's message.
     bool Create(const std::string& name);
+    // The same for a name taken exactly as given, not looked up without regard to letter
+    // case: for programs that write many new files into one folder (each lookup of a name
+    // not there yet would read the whole folder).
+    bool CreateExact(const std::string& name);
     void Write(const void* data, std::size_t count) override;
     // Puts the written output in place of the target and closes it.
     void Commit();
@@ -52,6 +56,7 @@ public:
     bool IsDirect() const { return direct_; }
 
 private:
+    bool CreateAt(const std::string& name, bool lookUp);
     bool PutInPlace(bool replace);
 
     BinaryFile file_;

@@ -23,6 +23,7 @@
 #include "common/wp_prefix.h"
 #include "converter/convert_input.h"
 #include "quillkit/archive.h"
+#include "quillkit/batched_jobs.h"
 #include "quillkit/commands.h"
 #include "quillkit/conversion.h"
 #include "quillkit/job_pool.h"
@@ -322,7 +323,7 @@ private:
         }
         if (!MakeFolders(plan.output)) FatalError("Unable to create " + plan.output, errno);
         SafeOutput output;
-        if (!output.Create(plan.output)) FatalError("Unable to create " + plan.output, errno);
+        if (!output.CreateExact(plan.output)) FatalError("Unable to create " + plan.output, errno);
         converter::ConvertClassified(input.file, input.kind, plan.entry.path, table_, settings_, output);
         output.Commit();
         outcome.status = Status::Converted;
@@ -338,7 +339,7 @@ private:
         std::vector<std::string> warningLines, failureLines;
         nlohmann::json records = nlohmann::json::array();
         unsigned jobs = options_.walk.jobs == 0 ? DefaultJobs() : options_.walk.jobs;
-        RunJobs<Outcome>(
+        RunBatchedJobs<Outcome>(
             plans_.size(), jobs, [&](std::size_t i) { return ConvertOne(plans_[i]); },
             [&](std::size_t i, Outcome& outcome) {
                 const Plan& plan = plans_[i];

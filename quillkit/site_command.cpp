@@ -11,6 +11,7 @@
 #include "common/tool_frame.h"
 #include "quillkit/call_graph.h"
 #include "quillkit/commands.h"
+#include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
 #include "quillkit/macro_source.h"
 #include "quillkit/progress.h"
@@ -32,7 +33,7 @@ constexpr std::size_t kGraphNodeLimit = 400;
 std::string WriteSiteFile(const std::string& path, const std::string& bytes) {
     try {
         SafeOutput output;
-        if (!output.Create(path)) return std::strerror(errno);
+        if (!output.CreateExact(path)) return std::strerror(errno);
         output.Write(bytes.data(), bytes.size());
         output.Commit();
     } catch (const FatalStop& stop) {
@@ -110,7 +111,7 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
         std::uint64_t totalBytes = 0;
         for (const ArchiveEntry& entry : archive.entries) totalBytes += entry.size;
         ProgressLine progress(records.size(), totalBytes, !options.quiet);
-        RunJobs<std::string>(
+        RunBatchedJobs<std::string>(
             records.size(), jobs,
             [&](std::size_t i) { return WriteSiteFile(pages + "/" + plan.pages[i], MacroPage(plan, i, names, settings)); },
             [&](std::size_t i, std::string& reason) {

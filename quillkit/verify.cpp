@@ -11,6 +11,7 @@
 #include "quillkit/archive.h"
 #include "quillkit/commands.h"
 #include "quillkit/conversion.h"
+#include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
 #include "quillkit/memory_file.h"
 #include "quillkit/progress.h"
@@ -79,7 +80,7 @@ public:
         std::size_t exact = 0, differ = 0, failed = archive.problems.size(), passed = archive.passedOver;
         std::vector<std::string> failures;
         unsigned jobs = options_.walk.jobs == 0 ? DefaultJobs() : options_.walk.jobs;
-        RunJobs<Checked>(
+        RunBatchedJobs<Checked>(
             archive.entries.size(), jobs, [&](std::size_t i) { return Check(archive.entries[i].path); },
             [&](std::size_t i, Checked& checked) {
                 const ArchiveEntry& entry = archive.entries[i];
