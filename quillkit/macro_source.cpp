@@ -27,38 +27,42 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
         reason = "Cannot find or open " + path + ReasonLine(errno);
         return ReadOutcome::Failed;
     }
-    // The whole file in one read: a macro is small, and one read is the cheapest.
-    std::vector<std::uint8_t> bytes;
+    // The whole file in one read into a buffer kept by the thread from one file to the
+    // next: a macro is small, and a first read that comes back short gives the size
+    // without asking for it. A file that is no macro is read no further than that.
+    thread_local std::vector<std::uint8_t> buffer;
+    constexpr std::size_t kFirstRead = 16384;
+    std::size_t have = 0;
     try {
-        std::uint8_t prefix[kWpPrefixSize];
-        const std::size_t got = file->Read(prefix, sizeof prefix);
-        macro.prefix = got == sizeof prefix ? WpPrefix::FromBytes(prefix) : WpPrefix{};
-        const std::uint64_t size = file->Size();
+        if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
+        have = file->Read(buffer.data(), kFirstRead);
+        const std::size_t got = std::min(have, kWpPrefixSize);
+        macro.prefix = got == kWpPrefixSize ? WpPrefix::FromBytes(buffer.data()) : WpPrefix{};
+        const std::uint64_t size = have < kFirstRead ? have : file->Size();
         switch (TestMacro(macro.prefix, got, size)) {
             case MacroTest::NotMacro: return ReadOutcome::NotMacro;
             case MacroTest::Encrypted: reason = PasswordProtectedMessage(path); return ReadOutcome::Failed;
             case MacroTest::Damaged: reason = DamagedMacroMessage(path, macro.prefix, size); return ReadOutcome::Failed;
             case MacroTest::Macro: break;
         }
-        bytes.assign(prefix, prefix + sizeof prefix);
-        for (;;) {
-            const std::size_t have = bytes.size(), wanted = std::max<std::size_t>(8192, have);
-            bytes.resize(have + wanted);
-            const std::size_t more = file->Read(bytes.data() + have, wanted);
-            bytes.resize(have + more);
-            if (more < wanted) break;
+        for (std::size_t wanted = kFirstRead, last = have; last == wanted;) {
+            wanted = have;
+            if (buffer.size() < have + wanted) buffer.resize(have + wanted);
+            last = file->Read(buffer.data() + have, wanted);
+            have += last;
         }
     } catch (const RuntimeStop& stop) {
         reason = "Error reading " + path + ReasonLine(stop.code);
         return ReadOutcome::Failed;
     }
-    std::optional<DescriptionPacket> packet = DescriptionPacketIn(bytes.data(), bytes.size());
+    const std::uint8_t* bytes = buffer.data();
+    std::optional<DescriptionPacket> packet = DescriptionPacketIn(bytes, have);
     if (!packet) {
         reason = path + ": Error reading MacroFile";
         return ReadOutcome::Failed;
     }
     macro.description = std::move(packet->text);
-    macro.words = BodyWordsIn(bytes.data(), bytes.size(), macro.prefix.bodyOffset);
+    macro.words = BodyWordsIn(bytes, have, macro.prefix.bodyOffset);
     return ReadOutcome::Macro;
 }
 

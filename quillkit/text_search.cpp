@@ -192,10 +192,11 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
     // The body as searched, one line of the macro after another. A typed character
     // (and a typed space) is its own text; only the other words are looked up.
     const std::vector<std::uint16_t>& words = macro.words;
-    std::string& body = texts.Body();
+    // The buffer only grows, from one macro to the next: no fill of it per macro.
+    std::string& buffer = texts.Body();
     // Room for a whole short copy after every word.
-    body.resize(SearchTexts::kShort * (words.size() + 1));
-    char* out = body.data();
+    if (buffer.size() < SearchTexts::kShort * (words.size() + 1)) buffer.resize(SearchTexts::kShort * (words.size() + 1));
+    char* out = buffer.data();
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::uint16_t w = words[i];
         const SearchTexts::Short& s = texts.ShortOf(w);
@@ -206,16 +207,16 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
         }
         const std::string_view text = texts.Search(w);
         // Room for this text and a short copy for each word after it.
-        const std::size_t used = static_cast<std::size_t>(out - body.data());
+        const std::size_t used = static_cast<std::size_t>(out - buffer.data());
         const std::size_t needed = text.size() + SearchTexts::kShort * (words.size() - i + 1);
-        if (body.size() - used < needed) {
-            body.resize(used + 2 * needed);
-            out = body.data() + used;
+        if (buffer.size() - used < needed) {
+            buffer.resize(used + 2 * needed);
+            out = buffer.data() + used;
         }
         std::memcpy(out, text.data(), text.size());
         out += text.size();
     }
-    body.resize(static_cast<std::size_t>(out - body.data()));
+    const std::string_view body(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
     // Where each word begins in it, once a match is found.
     std::vector<std::uint32_t> starts;
     auto findStarts = [&] {
