@@ -2,9 +2,9 @@
 // expression, as grep users expect them (path:line:text).
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -128,19 +128,20 @@ int RunFind(const FindSettings& s) {
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
         // Three things at once: the folders are walked, the text of every word is worked
-        // out for the prefilter, and the macros found so far are searched (in full until
-        // the prefilter is there). A prefilter that could not be made is only time lost.
+        // out for the prefilter, and the macros found so far are searched once the
+        // prefilter is there. A prefilter that could not be made is only time lost.
         std::optional<BodyPrefilter> prefilter;
-        std::atomic<const BodyPrefilter*> prefilterReady{nullptr};
-        std::atomic<bool> searched{false};
+        std::promise<const BodyPrefilter*> prefilterMade;
+        const std::shared_future<const BodyPrefilter*> prefilterReady = prefilterMade.get_future().share();
         JoinedThread prefilterThread([&] {
+            const BodyPrefilter* made = nullptr;
             try {
-                const AllWordTexts all(names, kTextThreads, &searched);
-                if (searched) return;
+                const AllWordTexts all(names, kTextThreads);
                 prefilter.emplace(compiled, options, all);
-                if (prefilter->Usable()) prefilterReady.store(&*prefilter, std::memory_order_release);
+                if (prefilter->Usable()) made = &*prefilter;
             } catch (const std::exception&) {
             }
+            prefilterMade.set_value(made);
         });
 
         GrowingList<ArchiveEntry> found;
@@ -192,8 +193,7 @@ int RunFind(const FindSettings& s) {
                     result.problem = entry.path + ": " + quillkit::kTableMismatchMessage;
                     return result;
                 }
-                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly,
-                                           prefilterReady.load(std::memory_order_acquire));
+                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, prefilterReady.get());
                 return result;
             },
             [&](const ArchiveEntry& entry, FileResult& result) {
@@ -217,7 +217,6 @@ int RunFind(const FindSettings& s) {
                 std::cout << out;
             });
         walked();
-        searched = true;
         std::cout.flush();
         if (failed) return 2;
         return anything ? 0 : 1;

@@ -150,7 +150,7 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     return texts;
 }
 
-AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop) {
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
     threads = std::clamp(threads, 1u, 64u);
     // The words of one class (high byte) at a time, the classes dealt out to the threads
     // in turn (the costly ones lie together), joined in order after.
@@ -161,7 +161,6 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std:
     std::vector<Part> parts(256);
     auto work = [&](unsigned t) {
         for (std::uint32_t c = t; c < 256; c += threads) {
-            if (stop && stop->load(std::memory_order_relaxed)) return;
             Part& part = parts[c];
             part.starts.reserve(256);
             for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
@@ -190,7 +189,6 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std:
     }
     for (std::thread& thread : running) thread.join();
     if (failure) std::rethrow_exception(failure);
-    if (stop && stop->load()) return;
     starts_.reserve(0x10001);
     for (const Part& part : parts) {
         const auto base = static_cast<std::uint32_t>(bytes_.size());
@@ -235,6 +233,22 @@ std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTex
         }
     }
     return placements;
+}
+
+// Whether the words hold the word w: four words at a time, each compared at once.
+bool HoldsWord(const std::uint16_t* words, std::size_t count, std::uint16_t w) {
+    constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+    const std::uint64_t spread = w * kLow;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, words + i, sizeof four);
+        four ^= spread;   // a word equal to w is now 0
+        if ((four - kLow) & ~four & kHigh) return true;
+    }
+    for (; i < count; ++i)
+        if (words[i] == w) return true;
+    return false;
 }
 
 }  // namespace
@@ -294,15 +308,11 @@ bool BodyPrefilter::MayMatch(const std::vector<std::uint16_t>& words) const {
     }
     if (run_.size() == 1 || words.size() < 3) return false;
     // A word without text between two of the run's would hide it from the search above.
-    if (silent_.size() == 1) {
-        const std::uint16_t silent = silent_[0];
-        bool any = false;
-        for (std::size_t i = 1; i + 1 < words.size(); ++i) any |= words[i] == silent;
-        return any;
-    }
-    return std::any_of(words.begin() + 1, words.end() - 1, [&](std::uint16_t w) {
-        return std::binary_search(silent_.begin(), silent_.end(), w);
-    });
+    const std::uint16_t* inner = words.data() + 1;
+    const std::size_t count = words.size() - 2;
+    if (silent_.size() == 1) return HoldsWord(inner, count, silent_[0]);
+    return std::any_of(inner, inner + count,
+                       [&](std::uint16_t w) { return std::binary_search(silent_.begin(), silent_.end(), w); });
 }
 
 std::vector<std::size_t> TextLineEnds(const MacroSource& macro, const NameLookup& names) {

@@ -8,7 +8,6 @@
 // the line of the text where it begins. The description is searched on its own line.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,8 +108,8 @@ private:
 // end "\n", the word that ends a body nothing).
 class AllWordTexts {
 public:
-    // Worked out on this many threads at once; left unfinished once *stop is set.
-    AllWordTexts(const quillkit::NameLookup& names, unsigned threads, const std::atomic<bool>* stop = nullptr);
+    // Worked out on this many threads at once.
+    AllWordTexts(const quillkit::NameLookup& names, unsigned threads);
     std::string_view operator[](std::uint16_t word) const {
         return std::string_view(bytes_).substr(starts_[word], starts_[word + 1u] - starts_[word]);
     }

@@ -71,6 +71,7 @@ TEST(FindPrefilter, NeverLosesAMatch) {
         // A word with no text between two of the pattern's.
         {"ab", {'a', kEnds, 'b'}},
         {"abc", {'a', 'b', kEnds, 'c', kEnds}},
+        {"ab", Join({Typed("wxa"), {kEnds}, Typed("bwxyzwxyz")})},
         // A long line that the text form breaks, the pattern across the break.
         {"aneedle", Typed(std::string(198, 'a') + "needle")},
         // Only the description holds it.
