@@ -139,7 +139,8 @@ int RunFind(const FindSettings& s) {
                 const AllWordTexts all(names, kTextThreads);
                 prefilter.emplace(compiled, options, all);
                 if (prefilter->Usable()) made = &*prefilter;
-            } catch (const std::exception&) {
+            } catch (...) {
+                made = nullptr;
             }
             prefilterMade.set_value(made);
         });

@@ -196,6 +196,8 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
         bytes_ += part.bytes;
     }
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w)
+        if (starts_[w] == starts_[w + 1]) silent_.push_back(static_cast<std::uint16_t>(w));
 }
 
 namespace {
@@ -220,7 +222,9 @@ std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTex
         if (length == 0) continue;
         // Beginning before the pattern: the text from its byte q on is where the match begins.
         for (long q = 1; q < length; ++q) {
-            if (text[q] != pattern[0]) continue;
+            const void* first = std::memchr(text.data() + q, pattern[0], static_cast<std::size_t>(length - q));
+            if (!first) break;
+            q = static_cast<const char*>(first) - text.data();
             const long n = std::min(length - q, size);
             if (text.compare(q, n, pattern.substr(0, n)) == 0)
                 placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});
@@ -257,8 +261,7 @@ BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& opti
     if (options.regex || options.ignoreCase) return;
     const std::string& text = pattern.ExpressionText();
     if (text.empty()) return;
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w)
-        if (texts[static_cast<std::uint16_t>(w)].empty()) silent_.push_back(static_cast<std::uint16_t>(w));
+    silent_ = texts.Silent();
     const std::vector<Placement> placements = PlacementsOver(text, texts);
 
     // A piece is sure when it lies inside the pattern, one word alone has that text,

@@ -113,10 +113,13 @@ public:
     std::string_view operator[](std::uint16_t word) const {
         return std::string_view(bytes_).substr(starts_[word], starts_[word + 1u] - starts_[word]);
     }
+    // The words without text, in order.
+    const std::vector<std::uint16_t>& Silent() const { return silent_; }
 
 private:
     std::string bytes_;
     std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
+    std::vector<std::uint16_t> silent_;
 };
 
 // A run of words that the body of every macro in which a fixed pattern can match holds

@@ -47,6 +47,16 @@ std::string Shown(const std::vector<FoundLine>& lines) {
     return out;
 }
 
+// The macro searched with and without the prefilter: the same lines, found or not as
+// the case expects.
+void ExpectSameFound(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
+                     const BodyPrefilter& prefilter, bool found) {
+    SearchTexts texts(kNames);
+    const std::string full = Shown(FindInMacro(macro, pattern, options, texts));
+    EXPECT_EQ(Shown(FindInMacro(macro, pattern, options, texts, false, &prefilter)), full);
+    EXPECT_EQ(full.empty(), !found) << full;
+}
+
 TEST(FindPrefilter, NeverLosesAMatch) {
     const AllWordTexts all(kNames, 2);
     const Case kCases[] = {
@@ -91,10 +101,7 @@ TEST(FindPrefilter, NeverLosesAMatch) {
         macro.prefix.fileType = 1;
         macro.description = c.description;
         macro.words = c.body;
-        SearchTexts texts(kNames);
-        const std::string full = Shown(FindInMacro(macro, pattern, options, texts));
-        EXPECT_EQ(Shown(FindInMacro(macro, pattern, options, texts, false, &prefilter)), full);
-        EXPECT_EQ(full.empty(), !c.found) << full;
+        ExpectSameFound(macro, pattern, options, prefilter, c.found);
     }
 }
 
@@ -124,10 +131,7 @@ TEST(FindPrefilter, MacrosReadFromFiles) {
         MacroSource macro;
         std::string reason;
         ASSERT_EQ(ReadMacroSource(dir / c.name, macro, reason), ReadOutcome::Macro) << reason;
-        SearchTexts texts(kNames);
-        const std::string full = Shown(FindInMacro(macro, pattern, options, texts));
-        EXPECT_EQ(Shown(FindInMacro(macro, pattern, options, texts, false, &prefilter)), full);
-        EXPECT_EQ(full.empty(), !c.found) << full;
+        ExpectSameFound(macro, pattern, options, prefilter, c.found);
     }
 }
 
