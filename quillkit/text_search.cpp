@@ -196,8 +196,11 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
         bytes_ += part.bytes;
     }
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w)
+    byteSets_.reserve(0x10000);
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
         if (starts_[w] == starts_[w + 1]) silent_.push_back(static_cast<std::uint16_t>(w));
+        byteSets_.push_back(ByteSet((*this)[static_cast<std::uint16_t>(w)]));
+    }
 }
 
 namespace {
@@ -216,15 +219,15 @@ std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTex
     // Where each byte stands in the pattern.
     std::vector<long> at[256];
     for (long k = 0; k < size; ++k) at[static_cast<unsigned char>(pattern[k])].push_back(k);
+    const std::uint64_t patternBytes = AllWordTexts::ByteSet(pattern);
     for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        // A text that shares no byte with the pattern (none without text) stands nowhere over it.
+        if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & patternBytes) == 0) continue;
         const std::string_view text = texts[static_cast<std::uint16_t>(w)];
         const long length = static_cast<long>(text.size());
-        if (length == 0) continue;
         // Beginning before the pattern: the text from its byte q on is where the match begins.
         for (long q = 1; q < length; ++q) {
-            const void* first = std::memchr(text.data() + q, pattern[0], static_cast<std::size_t>(length - q));
-            if (!first) break;
-            q = static_cast<const char*>(first) - text.data();
+            if (text[q] != pattern[0]) continue;
             const long n = std::min(length - q, size);
             if (text.compare(q, n, pattern.substr(0, n)) == 0)
                 placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});

@@ -115,10 +115,19 @@ public:
     }
     // The words without text, in order.
     const std::vector<std::uint16_t>& Silent() const { return silent_; }
+    // The bytes of a word's text as a set of 64 (a byte b as bit b % 64): two texts
+    // whose sets do not meet share no byte.
+    static std::uint64_t ByteSet(std::string_view text) {
+        std::uint64_t set = 0;
+        for (unsigned char c : text) set |= std::uint64_t{1} << (c % 64);
+        return set;
+    }
+    std::uint64_t ByteSetOf(std::uint16_t word) const { return byteSets_[word]; }
 
 private:
     std::string bytes_;
     std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
+    std::vector<std::uint64_t> byteSets_;
     std::vector<std::uint16_t> silent_;
 };
 
