@@ -1,13 +1,14 @@
 #include "quillkit/site_pages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <sstream>
 #include <streambuf>
-#include <unordered_map>
 
 #include "calls/call_scan.h"
 #include "common/code_page.h"
@@ -41,9 +42,11 @@ class WordHtmlCache {
 public:
     WordHtmlCache(const NameLookup& names, const NotationSettings& settings) : names_(names), settings_(settings) {}
     const WordHtml& Of(std::uint16_t word) {
-        auto found = words_.find(word);
-        if (found != words_.end()) return found->second;
-        return words_.emplace(word, Make(word)).first->second;
+        std::unique_ptr<std::optional<WordHtml>[]>& block = blocks_[word >> 8];
+        if (!block) block = std::make_unique<std::optional<WordHtml>[]>(256);
+        std::optional<WordHtml>& w = block[word & 0xFF];
+        if (!w) w = Make(word);
+        return *w;
     }
 
 private:
@@ -93,7 +96,7 @@ private:
 
     const NameLookup& names_;
     NotationSettings settings_;
-    std::unordered_map<std::uint16_t, WordHtml> words_;
+    std::unique_ptr<std::optional<WordHtml>[]> blocks_[256];   // by class, made when first met
 };
 
 // A name as the listing records it: what the characters after a command spell up to
@@ -160,6 +163,18 @@ void PageHead(std::string& out, const std::string& title, const char* prefix, co
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
+// A number's decimal digits, held without a string of their own (a page writes one
+// for every line and every line it links to).
+class Digits {
+public:
+    explicit Digits(std::uint64_t n) : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
+    operator std::string_view() const { return {text_, size_}; }
+
+private:
+    char text_[24];
+    std::size_t size_;
+};
+
 std::string ProductText(const IndexRecord& record) {
     std::string version = Number(record.majorVersion) + "." + Number(record.minorVersion);
     std::string product = record.productName.empty() ? "product " + Number(record.productType) : record.productName;
@@ -210,8 +225,15 @@ private:
     std::string& Out() { return argument_ != 0 ? argumentHtml_ : *out_; }
 
     void OpenLine() {
-        std::string n = Number(line_);
-        *out_ += "<span class=\"line\" id=\"L" + n + "\"><a class=\"ln\" href=\"#L" + n + "\">" + n + "</a>";
+        const Digits number(line_);
+        std::string& out = *out_;
+        out += "<span class=\"line\" id=\"L";
+        out += number;
+        out += "\"><a class=\"ln\" href=\"#L";
+        out += number;
+        out += "\">";
+        out += number;
+        out += "</a>";
         if (inComment_) *out_ += "<span class=\"comment\">";
         lineOpen_ = true;
     }
@@ -277,17 +299,14 @@ private:
 
     void Word(std::size_t i) {
         std::uint16_t word = words_[i];
-        {
-            const WordHtml& w = cache_.Of(word);
-            caseLabel_.reset();
-            ahead_.SetNext(i + 1);
-            scanner_.Feed(word, w.listed, w.name ? &*w.name : nullptr, ahead_);
-        }
+        const WordHtml& w = cache_.Of(word);
+        caseLabel_.reset();
+        ahead_.SetNext(i + 1);
+        scanner_.Feed(word, w.listed, w.name ? &*w.name : nullptr, ahead_);
         if (word == kLineEndWord || word == kReturnWord) {
             EndLine();
             return;
         }
-        const WordHtml& w = cache_.Of(word);
         if (w.kind == Kind::Nothing && w.text.empty()) return;
         if (!lineOpen_) OpenLine();
         if (argument_ != 0) {
@@ -347,8 +366,12 @@ void LineLinks(std::string& out, const xref::LineList& lines) {
     lines.ForEach([&](std::uint64_t line) {
         if (!first) out += ' ';
         first = false;
-        std::string n = Number(line);
-        out += "<a href=\"#L" + n + "\">" + n + "</a>";
+        const Digits number(line);
+        out += "<a href=\"#L";
+        out += number;
+        out += "\">";
+        out += number;
+        out += "</a>";
     });
 }
 
