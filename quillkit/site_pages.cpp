@@ -167,7 +167,8 @@ std::string Number(std::uint64_t n) { return std::to_string(n); }
 // for every line and every line it links to).
 class Digits {
 public:
-    explicit Digits(std::uint64_t n) : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
+    explicit Digits(std::uint64_t n)
+        : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
     operator std::string_view() const { return {text_, size_}; }
 
 private:
