@@ -161,6 +161,9 @@ void PageHead(std::string& out, const std::string& title, const char* prefix, co
     out += "\">\n";
 }
 
+// What follows the head of a macro's page: the way back to the index.
+constexpr std::string_view kMacroPageNav = "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
+
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
 // A number's decimal digits, held without a string of their own (a page writes one
@@ -551,7 +554,7 @@ std::string MacroPageOfBody(const SitePlan& plan, std::size_t index, const std::
     std::string out;
     out.reserve(16384);
     PageHead(out, HtmlUtf8(plan.shown[index]), "../", "macro");
-    out += "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
+    out += kMacroPageNav;
     AppendHtmlUtf8(out, plan.shown[index]);
     out += "</h1>\n<table class=\"facts\">\n<tr><th>Description</th><td class=\"description\">";
     AppendHtmlUtf8(out, record.description);
@@ -699,6 +702,22 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
     out += "</section>\n";
     out += rows + "];\n" + search + "];\n</script>\n<script>" + kIndexScript + "</script>\n</body>\n</html>\n";
     return out;
+}
+
+bool IsMacroPageStart(std::string_view bytes) {
+    // The head of a page with an empty title, cut where the title goes: a title is
+    // escaped text, so the first "</title>" ends it.
+    static const std::pair<std::string, std::string> kAround = [] {
+        std::string head;
+        PageHead(head, "", "../", "macro");
+        head += kMacroPageNav;
+        const std::size_t title = head.find("</title>");
+        return std::make_pair(head.substr(0, title), head.substr(title));
+    }();
+    const auto& [before, after] = kAround;
+    if (bytes.substr(0, before.size()) != before) return false;
+    const std::size_t end = bytes.find("</title>", before.size());
+    return end != std::string_view::npos && bytes.substr(end, after.size()) == after;
 }
 
 const std::string& SiteStyleSheet() {
