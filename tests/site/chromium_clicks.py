@@ -17,7 +17,8 @@ import sys
 import tempfile
 import time
 
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
+from chromium_search import chromium, no_chromium
+
 COPIES = 450       # copies of menu.wpm beside the examples: more than two steps of 200 rows
 STEP = 200
 
@@ -28,11 +29,7 @@ class Browser:
     def __init__(self, profile):
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
-        args = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
-                "--user-data-dir=" + profile]
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")
+        args = chromium(profile) + ["--remote-debugging-pipe"]
 
         def child_fds():
             # Out of the way first, so that neither end is closed by the other's move.
@@ -118,8 +115,7 @@ def heading(n):
 
 
 def main():
-    if CHROMIUM is None:
-        print("SKIPPED: Chromium is not installed (Debian package chromium)")
+    if no_chromium():
         return 77
     quillkit, examples = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:
