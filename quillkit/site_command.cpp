@@ -60,8 +60,9 @@ std::size_t RemoveOldPages(const std::string& folder, const std::vector<std::str
     const std::set<std::string_view> current(pages.begin(), pages.end());
     std::vector<std::string> old;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (!IsPageName(name) || current.count(name) != 0) continue;
         const std::string path = folder + "/" + name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
