@@ -45,6 +45,21 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
     return done;
 }
 
+std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd_, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RuntimeErrorFromErrno();
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 void BinaryFile::Write(const void* data, std::size_t count) {
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
