@@ -37,8 +37,8 @@ const KeyNameTable& Names() {
 // The settings of the threads for one test, restored after it.
 class ThreadSettings {
 public:
-    ThreadSettings(unsigned threads, std::size_t pieceWords) : saved_(converter::TextThreadSettings()) {
-        converter::TextThreadSettings() = {0, pieceWords, threads};
+    explicit ThreadSettings(const converter::TextThreads& settings) : saved_(converter::TextThreadSettings()) {
+        converter::TextThreadSettings() = settings;
     }
     ~ThreadSettings() { converter::TextThreadSettings() = saved_; }
 
@@ -66,7 +66,7 @@ Text Write(const Words& body, NotationSettings settings, unsigned threads, std::
         if (threads == 0) {
             writer.Words(body.data(), body.size());
         } else {
-            ThreadSettings tuning(threads, pieceWords);
+            ThreadSettings tuning({0, pieceWords, threads});
             EXPECT_TRUE(converter::WritesOnThreads(2 * body.size(), settings));
             result.counts = converter::WriteBodyOnThreads(
                 writer, body.size(),
@@ -168,12 +168,12 @@ TEST(TarvessaThreads, ABigMacroOnThreadsGivesTheTextOfOneThread) {
     TempDir dir;
     dir.Write("BIG.WPM", MacroBuilder().Words(body).String());
     auto convert = [&](unsigned threads, const std::string& output) {
+        // The threshold of every run, with a number of threads.
         converter::TextThreads tuning;
         tuning.threads = threads;
-        const converter::TextThreads saved = std::exchange(converter::TextThreadSettings(), tuning);
+        ThreadSettings settings(tuning);
         StreamCapture capture;
         converter::Run({"/i" + dir / "BIG.WPM", "/o" + dir / output, "/m" + ShippedMrs()});
-        converter::TextThreadSettings() = saved;
         return capture.StdOut();
     };
     const std::string oneOut = convert(1, "ONE.TXT");
