@@ -25,7 +25,7 @@ struct TextThreads {
     // Only a body of more than this many bytes is worth the threads.
     std::uint64_t minBodyBytes = std::uint64_t{8} << 20;
     // The words of a piece, before its ends move on to line starts.
-    std::size_t pieceWords = std::size_t{256} << 10;
+    std::size_t pieceWords = std::size_t{128} << 10;
     // 0: one worker for each processor this run may use, at most kMaxThreads.
     unsigned threads = 0;
     static constexpr unsigned kMaxThreads = 8;
