@@ -72,14 +72,21 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 }
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
-    if (name.empty() || !FileExists(name)) return;
+    if (name.empty()) return;
+    // Opened first: a file that is there is then looked at no more than once more.
+    errno = 0;
+    std::optional<BinaryFile> file = OpenForRead(name);
+    if (!file) {
+        const int reason = errno;
+        if (!FileExists(name)) return;
+        errno = reason;
+        RuntimeErrorFromErrno();
+    }
+    std::optional<std::string> found = FindExisting(name);
     struct ConfigDirectory {
         explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
         ~ConfigDirectory() { gConfigDirectory.clear(); }
-    } applying(DirectoryPart(*FindExisting(name)));
-    errno = 0;
-    std::optional<BinaryFile> file = OpenForRead(name);
-    if (!file) RuntimeErrorFromErrno();
+    } applying(DirectoryPart(found ? *found : NativeSeparators(name)));
     // Line by line, so that a file of any size (or one without line ends) is read in
     // the memory of one line.
     LineReader lines(*file, {kConfigLineCapacity, true});
