@@ -362,13 +362,11 @@ bool SafeOutput::CommitWithoutReplacing() {
 
 bool SafeOutput::PutInPlace(bool replace) {
     // The data reaches the disk before the file takes the target's place, so that after
-    // a crash the target is either the earlier file or the whole new one. fdatasync is
-    // enough for that: it flushes the data and whatever is needed to read it back (the
-    // size and the blocks that hold it), and leaves out only the times of a file whose
-    // name is still to come; the name itself comes of the rename, which a crash either
-    // keeps whole or loses whole. The directory is not flushed: a power cut may lose
-    // the new name, and the earlier file is then still there.
-    if (!DeferredSync() && ::fdatasync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
+    // a crash the target is either the earlier file or the whole new one. fsync, not
+    // fdatasync: the file is new, so both wait for the same journal commit, and fsync
+    // also takes the mode and owner it was given along. The directory is not flushed: a
+    // power cut may lose the new name, and the earlier file is then still there.
+    if (!DeferredSync() && ::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
     if (temporary_.empty()) {
         // The unnamed file: linked under the target's name when nothing may be
         // replaced, else under a fresh name that is then renamed over the target.

@@ -40,21 +40,28 @@ ProgramHeaders ReadProgramHeaders(const std::string& path) {
     return result;
 }
 
-TEST(ProgramLink, TheToolsNeedNoLoader) {
-#if !defined(QUILLKIT_STATIC_TOOLS)
-    GTEST_SKIP() << "the tools are linked against the shared libraries in this build";
+#if defined(QUILLKIT_STATIC_TOOLS)
+constexpr bool kStaticTools = true;
 #else
+constexpr bool kStaticTools = false;
+#endif
+#if defined(QUILLKIT_STATIC_PIE_TOOLS)
+constexpr bool kFixedAddress = false;
+#else
+constexpr bool kFixedAddress = true;
+#endif
+
+TEST(ProgramLink, TheToolsNeedNoLoader) {
+    if (!kStaticTools) GTEST_SKIP() << "the tools are linked against the shared libraries in this build";
     for (const char* tool : {"tarvessa", "pelloc", "glimmar", "sporrald", "dunmorex", "quellim", "frelnick"}) {
         const ProgramHeaders headers = ReadProgramHeaders(ProgramFile(tool));
         ASSERT_TRUE(headers.read) << tool;
         EXPECT_FALSE(headers.interpreter) << tool;
-#if !defined(QUILLKIT_STATIC_PIE_TOOLS)
+        if (!kFixedAddress) continue;
         // Nothing to relocate at the start: a fixed address and no dynamic section.
         EXPECT_EQ(headers.type, ET_EXEC) << tool;
         EXPECT_FALSE(headers.dynamic) << tool;
-#endif
     }
-#endif
 }
 
 }  // namespace

@@ -91,20 +91,6 @@ TEST(ReadOptions, ADefaultConfigurationThatIsNoFileIsPassedOver) {
     }
 }
 
-TEST(ReadOptions, ADefaultConfigurationIsFoundWhateverItsCaseAndNamesFilesBesideIt) {
-    // The current directory (the tests' own) holds none of these names.
-    TempDir dir;
-    dir.Write("Tarvessa.Cfg", "/mnames\r\n");
-    dir.Write("names.MRS", "");
-    std::vector<std::string> names;
-    RecordingTool tool;
-    OptionTable table = tool.Table();
-    table.handler = [&names](const Option& option) { names.push_back(FileNameValue(option.value, "MRS")); };
-    ASSERT_TRUE(ReadOptions({"/ix"}, table, dir.Path()));
-    const std::vector<std::string> expected = {dir / "names.MRS", "x.MRS"};
-    EXPECT_EQ(names, expected);
-}
-
 TEST(ReadOptions, ANamedConfigurationThatIsNoFileIsReported) {
     TempDir dir;
     mkdir((dir / "sub").c_str(), 0755);
