@@ -73,20 +73,22 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
     if (name.empty()) return;
-    // Opened first: a file that is there is then looked at no more than once more.
+    std::optional<std::string> found = FindExisting(name);
+    if (!found) return;
+    // The open tells whether it is a regular file; only when it fails is it looked at
+    // again, to tell a file that cannot be read from one that is no file.
     errno = 0;
-    std::optional<BinaryFile> file = OpenForRead(name);
+    std::optional<BinaryFile> file = OpenForRead(*found);
     if (!file) {
         const int reason = errno;
-        if (!FileExists(name)) return;
+        if (!FileExists(*found)) return;
         errno = reason;
         RuntimeErrorFromErrno();
     }
-    std::optional<std::string> found = FindExisting(name);
     struct ConfigDirectory {
         explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
         ~ConfigDirectory() { gConfigDirectory.clear(); }
-    } applying(DirectoryPart(found ? *found : NativeSeparators(name)));
+    } applying(DirectoryPart(*found));
     // Line by line, so that a file of any size (or one without line ends) is read in
     // the memory of one line.
     LineReader lines(*file, {kConfigLineCapacity, true});
