@@ -178,7 +178,28 @@ void CrushPass::Feed(std::span<const std::uint16_t> words, CrushedWords& out) {
         }
         // A stretch of words taken alike, then the word that ended it, which may change
         // the state, word by word.
-        if (!caseEndPending_) at = CollectingCrushedName() ? CollectRun(at, end) : CopyRun(at, end, out);
+        if (!caseEndPending_) {
+            if (!CollectingCrushedName()) {
+                at = CopyRun(at, end, out);
+            } else if (collectedSize_ == 0) {
+                // A name that lies whole in the block, up to its tilde, is taken from
+                // there; else its first stretch is collected and the rest follows.
+                const std::uint16_t* const from = at;
+                at = NameStretch(at, static_cast<std::size_t>(end - at) > kLongestName ? at + kLongestName : end);
+                if (at != from) {
+                    nameOpen_ = true;
+                    if (at < end && *at == kTildeWord) {
+                        EndArgument(from, static_cast<std::size_t>(at - from), out);
+                        ++at;
+                        continue;
+                    }
+                    Collect(from, static_cast<std::size_t>(at - from));
+                }
+                at = CollectRun(at, end);
+            } else {
+                at = CollectRun(at, end);
+            }
+        }
         if (at < end) Feed(*at++, out);
     }
 }
@@ -293,20 +314,29 @@ void CrushPass::Character(std::uint16_t word, CrushedWords& out) {
 }
 
 void CrushPass::Tilde(CrushedWords& out) {
+    EndArgument(collected_.get(), collectedSize_, out);
+    collectedSize_ = 0;
+}
+
+void CrushPass::EndArgument(const std::uint16_t* name, std::size_t size, CrushedWords& out) {
+    bool replaced = false;   // the name went out as its substitute (or cut, when kept)
     if (inVariable_) {
-        if (collectedSize_ > 0) WriteName(kVariableNameLength, true, out);
+        replaced = size > 0;
+        if (replaced) WriteName(name, size, kVariableNameLength, true, out);
         inVariable_ = false;
     } else if (skipArgument_) {
         skipArgument_ = false;
     } else if (inLabel_ && !caseList_) {
-        if (collectedSize_ > 0) WriteName(kLabelNameLength, false, out);
+        replaced = size > 0;
+        if (replaced) WriteName(name, size, kLabelNameLength, false, out);
         inLabel_ = false;
     } else if (caseList_) {
         // A case list: the expression, then pairs of a value and a label.
         if (caseArgument_ == 1) {
             inLabel_ = false;
         } else if (caseArgument_ % 2 == 1) {
-            if (collectedSize_ > 0) WriteName(kLabelNameLength, false, out);
+            replaced = size > 0;
+            if (replaced) WriteName(name, size, kLabelNameLength, false, out);
             caseEndPending_ = true;
             inLabel_ = false;
         } else {
@@ -315,7 +345,7 @@ void CrushPass::Tilde(CrushedWords& out) {
         ++caseArgument_;
     }
     // Characters that no rule took as a name stay as they were.
-    WriteCollected(out);
+    if (!replaced) out.Put(name, size);
     nameOpen_ = false;
     nameTooLong_ = false;
     out.Put(kTildeWord);
@@ -337,27 +367,25 @@ void CrushPass::WriteCollected(CrushedWords& out) {
     collectedSize_ = 0;
 }
 
-void CrushPass::WriteName(std::size_t length, bool isVariable, CrushedWords& out) {
-    const std::size_t used = std::min(length, collectedSize_);
-    const std::uint16_t* const name = collected_.get();
+void CrushPass::WriteName(const std::uint16_t* name, std::size_t size, std::size_t length, bool isVariable,
+                          CrushedWords& out) {
+    const std::size_t used = std::min(length, size);
     if (isVariable && used == 1 && IsDigitWord(name[0])) {
         // The variables 0 to 9 stay.
         out.Put(name[0]);
-    } else {
-        // A name met before is found with one probe; only a new one is looked up in the
-        // kept names and given a short name.
-        const NameKey key = NameKey::Of(name, used, isVariable);
-        NameIndex::Entry& entry = index_.Find(key);
-        if (entry.used || Settle(entry, key, isVariable, out)) {
-            if (entry.kept) {
-                // Written as it is, cut to the length that counts.
-                out.Put(name, used);
-            } else {
-                out.Put(entry.shortName, entry.shortLength);
-            }
-        }
+        return;
     }
-    collectedSize_ = 0;
+    // A name met before is found with one probe; only a new one is looked up in the
+    // kept names and given a short name.
+    const NameKey key = NameKey::Of(name, used, isVariable);
+    NameIndex::Entry& entry = index_.Find(key);
+    if (!entry.used && !Settle(entry, key, isVariable, out)) return;
+    if (entry.kept) {
+        // Written as it is, cut to the length that counts.
+        out.Put(name, used);
+    } else {
+        out.Put(entry.shortName, entry.shortLength);
+    }
 }
 
 bool CrushPass::Settle(NameIndex::Entry& entry, const NameKey& key, bool isVariable, CrushedWords& out) {

@@ -173,7 +173,12 @@ private:
     bool CollectingCrushedName() const;
     void BreakName(CrushedWords& out);
     void WriteCollected(CrushedWords& out);
-    void WriteName(std::size_t length, bool isVariable, CrushedWords& out);
+    // The tilde that ends an argument, with the name collected for it (in the collected
+    // words, or in place in the block fed).
+    void EndArgument(const std::uint16_t* name, std::size_t size, CrushedWords& out);
+    // Writes the substitute of a name (or the name cut, when it stays).
+    void WriteName(const std::uint16_t* name, std::size_t size, std::size_t length, bool isVariable,
+                   CrushedWords& out);
     // Decides a name met for the first time: kept, or given its short name in the trees.
     // False (the short name then written to out) when the name cannot be held in the index.
     bool Settle(NameIndex::Entry& entry, const NameKey& key, bool isVariable, CrushedWords& out);
