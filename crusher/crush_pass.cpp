@@ -107,7 +107,8 @@ CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, Substit
     : options_(options),
       kept_(kept),
       substitutions_(substitutions),
-      collected_(std::make_unique_for_overwrite<std::uint16_t[]>(kLongestName)) {}
+      // Past the longest name, room for the words a key is read in.
+    collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
 
 void CrushPass::Feed(std::uint16_t word, CrushedWords& out) {
     // A comment is dropped whole, from its command to the tilde that ends it, as the
@@ -183,12 +184,13 @@ void CrushPass::Feed(std::span<const std::uint16_t> words, CrushedWords& out) {
                 at = CopyRun(at, end, out);
             } else if (collectedSize_ == 0) {
                 // A name that lies whole in the block, up to its tilde, is taken from
-                // there; else its first stretch is collected and the rest follows.
+                // there (when its key's words can be read there); else its first
+                // stretch is collected and the rest follows.
                 const std::uint16_t* const from = at;
                 at = NameStretch(at, static_cast<std::size_t>(end - at) > kLongestName ? at + kLongestName : end);
                 if (at != from) {
                     nameOpen_ = true;
-                    if (at < end && *at == kTildeWord) {
+                    if (at < end && *at == kTildeWord && end - from >= static_cast<std::ptrdiff_t>(kKeyWords)) {
                         EndArgument(from, static_cast<std::size_t>(at - from), out);
                         ++at;
                         continue;
@@ -377,7 +379,7 @@ void CrushPass::WriteName(const std::uint16_t* name, std::size_t size, std::size
     }
     // A name met before is found with one probe; only a new one is looked up in the
     // kept names and given a short name.
-    const NameKey key = NameKey::Of(name, used, isVariable);
+    const NameKey key = NameKey::OfReadable(name, used, isVariable);
     NameIndex::Entry& entry = index_.Find(key);
     if (!entry.used && !Settle(entry, key, isVariable, out)) return;
     if (entry.kept) {

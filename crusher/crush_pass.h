@@ -174,9 +174,10 @@ private:
     void BreakName(CrushedWords& out);
     void WriteCollected(CrushedWords& out);
     // The tilde that ends an argument, with the name collected for it (in the collected
-    // words, or in place in the block fed).
+    // words, or in place in the block fed, with 16 words from its first readable).
     void EndArgument(const std::uint16_t* name, std::size_t size, CrushedWords& out);
-    // Writes the substitute of a name (or the name cut, when it stays).
+    // Writes the substitute of a name (or the name cut, when it stays). The 16 words
+    // from the name's first on can be read.
     void WriteName(const std::uint16_t* name, std::size_t size, std::size_t length, bool isVariable,
                    CrushedWords& out);
     // Decides a name met for the first time: kept, or given its short name in the trees.

@@ -30,6 +30,9 @@ struct NameKey {
 
     // The key of a name of `length` words (at most 15; the caller cuts it).
     static NameKey Of(const std::uint16_t* words, std::size_t length, bool isVariable);
+    // The same, for a name whose first 16 words may all be read (the words after the
+    // name are not part of the key).
+    static NameKey OfReadable(const std::uint16_t* words, std::size_t length, bool isVariable);
     // The key as the name trees hold it: each word as two bytes, value byte first.
     std::string TreeKey() const;
 };
