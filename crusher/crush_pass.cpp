@@ -108,7 +108,7 @@ CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, Substit
       kept_(kept),
       substitutions_(substitutions),
       // Past the longest name, room for the words a key is read in.
-    collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
+      collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
 
 void CrushPass::Feed(std::uint16_t word, CrushedWords& out) {
     // A comment is dropped whole, from its command to the tilde that ends it, as the
