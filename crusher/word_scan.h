@@ -38,86 +38,83 @@ inline bool IsNameCharacter(std::uint16_t w) {
 
 namespace scan {
 
+// The kinds of stretch: Goes tells whether a word belongs to it, Stops marks the words
+// of eight that end it (two bits a word).
 #if defined(__SSE2__)
-// The words of v that end a stretch of the kind, as a mask of two bits a word.
-inline int CopyStops(__m128i v) {
+// Of eight words, those that end any stretch: the zero word, layout and the tilde.
+inline __m128i PlainStops(__m128i v) {
     using namespace quillkit;
-    const __m128i wordClass = _mm_srli_epi16(v, 8);
-    __m128i stop = _mm_cmpeq_epi16(wordClass, _mm_set1_epi16(kCommandClass));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kNoKeystrokeWord)));
+    __m128i stop = _mm_cmpeq_epi16(v, _mm_set1_epi16(kNoKeystrokeWord));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kTabWord)));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kLineEndWord)));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kReturnWord)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kTildeWord)));
-    return _mm_movemask_epi8(stop);
-}
-
-inline int NameStops(__m128i v) {
-    // Besides the words that end a copy: keys (classes 0x80 to 0x82) and parameterised
-    // words (0xF8 and up, the commands among them).
-    using namespace quillkit;
-    const __m128i wordClass = _mm_srli_epi16(v, 8);
-    __m128i stop = _mm_cmpgt_epi16(wordClass, _mm_set1_epi16(0xF7));
-    stop = _mm_or_si128(stop, _mm_and_si128(_mm_cmpgt_epi16(wordClass, _mm_set1_epi16(0x7F)),
-                                            _mm_cmplt_epi16(wordClass, _mm_set1_epi16(0x83))));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kNoKeystrokeWord)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kTabWord)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kLineEndWord)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kReturnWord)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kTildeWord)));
-    return _mm_movemask_epi8(stop);
-}
-
-inline int TildeStops(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(quillkit::kTildeWord))); }
-
-template <int (*Stops)(__m128i), bool (*Goes)(std::uint16_t)>
-inline const std::uint16_t* Stretch(const std::uint16_t* at, const std::uint16_t* end) {
-    while (end - at >= 8) {
-        __m128i v;
-        std::memcpy(&v, at, sizeof v);
-        if (const int stops = Stops(v)) return at + __builtin_ctz(static_cast<unsigned>(stops)) / 2;
-        at += 8;
-    }
-    while (at < end && Goes(*at)) ++at;
-    return at;
-}
-#else
-template <bool (*Goes)(std::uint16_t)>
-inline const std::uint16_t* Stretch(const std::uint16_t* at, const std::uint16_t* end) {
-    while (at < end && Goes(*at)) ++at;
-    return at;
+    return _mm_or_si128(stop, _mm_cmpeq_epi16(v, _mm_set1_epi16(kTildeWord)));
 }
 #endif
 
-inline bool NotTilde(std::uint16_t w) { return w != quillkit::kTildeWord; }
+struct CopyWords {
+    static bool Goes(std::uint16_t w) { return PassesThrough(w); }
+#if defined(__SSE2__)
+    static int Stops(__m128i v) {
+        const __m128i command = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(quillkit::kCommandClass));
+        return _mm_movemask_epi8(_mm_or_si128(PlainStops(v), command));
+    }
+#endif
+};
+
+struct NameWords {
+    static bool Goes(std::uint16_t w) { return IsNameCharacter(w); }
+#if defined(__SSE2__)
+    static int Stops(__m128i v) {
+        // Besides those: keys (classes 0x80 to 0x82) and parameterised words (0xF8 and
+        // up, the commands among them).
+        const __m128i wordClass = _mm_srli_epi16(v, 8);
+        const __m128i key = _mm_and_si128(_mm_cmpgt_epi16(wordClass, _mm_set1_epi16(0x7F)),
+                                          _mm_cmplt_epi16(wordClass, _mm_set1_epi16(0x83)));
+        const __m128i parameterised = _mm_cmpgt_epi16(wordClass, _mm_set1_epi16(0xF7));
+        return _mm_movemask_epi8(_mm_or_si128(PlainStops(v), _mm_or_si128(key, parameterised)));
+    }
+#endif
+};
+
+struct CommentWords {
+    static bool Goes(std::uint16_t w) { return w != quillkit::kTildeWord; }
+#if defined(__SSE2__)
+    static int Stops(__m128i v) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(quillkit::kTildeWord)));
+    }
+#endif
+};
+
+template <class Kind>
+inline const std::uint16_t* Stretch(const std::uint16_t* at, const std::uint16_t* end) {
+#if defined(__SSE2__)
+    while (end - at >= 8) {
+        __m128i v;
+        std::memcpy(&v, at, sizeof v);
+        if (const int stops = Kind::Stops(v)) return at + __builtin_ctz(static_cast<unsigned>(stops)) / 2;
+        at += 8;
+    }
+#endif
+    while (at < end && Kind::Goes(*at)) ++at;
+    return at;
+}
 
 }  // namespace scan
 
 // The end of the stretch of words that PassesThrough.
 inline const std::uint16_t* CopyStretch(const std::uint16_t* at, const std::uint16_t* end) {
-#if defined(__SSE2__)
-    return scan::Stretch<scan::CopyStops, PassesThrough>(at, end);
-#else
-    return scan::Stretch<PassesThrough>(at, end);
-#endif
+    return scan::Stretch<scan::CopyWords>(at, end);
 }
 
 // The end of the stretch of name characters.
 inline const std::uint16_t* NameStretch(const std::uint16_t* at, const std::uint16_t* end) {
-#if defined(__SSE2__)
-    return scan::Stretch<scan::NameStops, IsNameCharacter>(at, end);
-#else
-    return scan::Stretch<IsNameCharacter>(at, end);
-#endif
+    return scan::Stretch<scan::NameWords>(at, end);
 }
 
-// The first tilde, or the end.
+// The first tilde, or the end: the end of a comment's text.
 inline const std::uint16_t* FindTilde(const std::uint16_t* at, const std::uint16_t* end) {
-#if defined(__SSE2__)
-    return scan::Stretch<scan::TildeStops, scan::NotTilde>(at, end);
-#else
-    return scan::Stretch<scan::NotTilde>(at, end);
-#endif
+    return scan::Stretch<scan::CommentWords>(at, end);
 }
 
 }  // namespace crusher
