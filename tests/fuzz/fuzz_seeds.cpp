@@ -86,5 +86,14 @@ int main(int argc, char** argv) {
     Seed("clone_fuzz", 0, std::string("\x05\x00", 2) + marker + program);
     Seed("clone_fuzz", 1, std::string("\x3f\x1f", 2) + marker + program.substr(0, 4005));
     Seed("clone_fuzz", 2, std::string("\x00\x00", 2) + marker + "QKCLONE0QKCLONE01QKCLONE01");
+
+    // find_prefilter_fuzz: flags, the pattern's length, the pattern, where its words go,
+    // the body (see the target).
+    const std::string body = WordBytes({'x', 0x8008, 'y', 0x0000, 'a', 'b', 0x0020, 0x0085, 0x000A, 0xFC01});
+    Seed("find_prefilter_fuzz", 0, std::string("\x04\x06needle\x01", 9) + body);
+    Seed("find_prefilter_fuzz", 1, std::string("\x00\x03ome\x00", 6) + body);
+    Seed("find_prefilter_fuzz", 2, std::string("\x0c\x07{Home}a\x03", 10) + body);
+    Seed("find_prefilter_fuzz", 3, std::string("\x00\x02" "ab\x00", 5) + body);
+    Seed("find_prefilter_fuzz", 4, std::string("\x04\x04" "a\xC2\xB7" "b\x02", 7) + body);
     return 0;
 }
