@@ -69,7 +69,19 @@ bool HasNumericForm(std::uint16_t word) {
 }
 
 std::string NumericWordText(std::uint16_t word) {
-    return "{\\\\" + IntToStr(word >> 8) + "," + IntToStr(word & 0xFF) + "}";
+    // "{\\" class "," number "}", each number of one to three digits, built in place.
+    char text[12] = {'{', '\\', '\\'};
+    auto digits = [](char* at, unsigned value) {
+        if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
+        if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
+        *at++ = static_cast<char>('0' + value % 10);
+        return at;
+    };
+    char* at = digits(text + 3, word >> 8);
+    *at++ = ',';
+    at = digits(at, word & 0xFF);
+    *at++ = '}';
+    return std::string(text, at);
 }
 
 // ---- Brace tokens ----

@@ -136,9 +136,11 @@ int RunFind(const FindSettings& s) {
         JoinedThread prefilterThread([&] {
             const BodyPrefilter* made = nullptr;
             try {
-                const AllWordTexts all(names, kTextThreads);
-                prefilter.emplace(compiled, options, all);
-                if (prefilter->Usable()) made = &*prefilter;
+                if (BodyPrefilter::Applies(options)) {
+                    const AllWordTexts all(names, kTextThreads);
+                    prefilter.emplace(compiled, options, all);
+                    if (prefilter->Usable()) made = &*prefilter;
+                }
             } catch (...) {
                 made = nullptr;
             }

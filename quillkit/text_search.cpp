@@ -28,9 +28,13 @@ constexpr std::string_view kTypedSpaceGlyph = "\xC2\xB7";   // the middle dot, U
 // form writes a word that would not read back.
 std::string WordText(std::uint16_t word, const NameLookup& names) {
     std::string text = DecodeWord(word, NotationSettings{}, names);
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }))
-        text = HasNumericForm(word) ? NumericWordText(word) : std::string("?");
-    return Cp437ToUtf8(text);
+    bool ascii = true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32) return HasNumericForm(word) ? NumericWordText(word) : std::string("?");
+        ascii = ascii && byte < 128;
+    }
+    return ascii ? text : Cp437ToUtf8(text);
 }
 
 // Pattern text in UTF-8 (a pattern that is not UTF-8 is taken as code page 437), the
@@ -163,6 +167,7 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
         for (std::uint32_t c = t; c < 256; c += threads) {
             Part& part = parts[c];
             part.starts.reserve(256);
+            part.bytes.reserve(256 * 12);
             for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
                 part.starts.push_back(static_cast<std::uint32_t>(part.bytes.size()));
                 part.bytes += WordSearchText(static_cast<std::uint16_t>(w), names);
@@ -261,7 +266,7 @@ bool HoldsWord(const std::uint16_t* words, std::size_t count, std::uint16_t w) {
 }  // namespace
 
 BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts) {
-    if (options.regex || options.ignoreCase) return;
+    if (!Applies(options)) return;
     const std::string& text = pattern.ExpressionText();
     if (text.empty()) return;
     silent_ = texts.Silent();

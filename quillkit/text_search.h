@@ -145,6 +145,9 @@ private:
 class BodyPrefilter {
 public:
     BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts);
+    // Fixed text in its own letter case only: an expression, or a text in any case, has
+    // no one run of words that every match holds.
+    static bool Applies(const FindOptions& options) { return !options.regex && !options.ignoreCase; }
     bool Usable() const { return !run_.empty(); }
     const std::vector<std::uint16_t>& Run() const { return run_; }
     // False only when no match of the pattern can stand in a body of these words.
