@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,7 +29,8 @@ using namespace quillkit;
 namespace {
 
 // What the scanner needs of each word, decoded once per word: its text in the listing
-// and the name the listing records it by.
+// and the name the listing records it by; and how often a body uses it, counted for
+// one body at a time.
 class ListingWords {
 public:
     explicit ListingWords(const NameLookup& names) : names_(names) {}
@@ -36,22 +38,43 @@ public:
         bool decoded = false;
         std::string text;
         std::optional<std::string> name;
+        std::string braced;   // the name in braces, UTF-8, as the record counts it
+        std::size_t count = 0;
     };
     const Entry& Of(std::uint16_t word) {
-        std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
-        if (!block) block = std::make_unique<Entry[]>(256);
-        Entry& e = block[word & 0xFF];
+        Entry& e = At(word);
         if (!e.decoded) {
             e.decoded = true;
             e.text = DecodeWord(word, NotationSettings{}, names_, xref::kListingDecoding);
             e.name = xref::RecordedName(word, names_);
+            if (e.name) e.braced = "{" + Cp437ToUtf8(*e.name) + "}";
         }
         return e;
     }
+    void Count(std::uint16_t word) {
+        if (At(word).count++ == 0) counted_.push_back(word);
+    }
+    // Calls visit(entry, count) for each word counted since the last call, and clears
+    // the counts.
+    template <typename Visit>
+    void TakeCounts(Visit&& visit) {
+        for (std::uint16_t word : counted_) {
+            Entry& e = At(word);
+            visit(static_cast<const Entry&>(Of(word)), e.count);
+            e.count = 0;
+        }
+        counted_.clear();
+    }
 
 private:
+    Entry& At(std::uint16_t word) {
+        std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
+        if (!block) block = std::make_unique<Entry[]>(256);
+        return block[word & 0xFF];
+    }
     const NameLookup& names_;
     std::unique_ptr<Entry[]> blocks_[256];
+    std::vector<std::uint16_t> counted_;
 };
 
 std::string Recorded(std::string_view name) { return Cp437ToUtf8(xref::NameKey::Recorded(name).Name()); }
@@ -60,6 +83,7 @@ std::string Recorded(std::string_view name) { return Cp437ToUtf8(xref::NameKey::
 // met before the tilde that ends the name.
 class IndexRecorder : public xref::ReferenceRecorder {
 public:
+    explicit IndexRecorder(ListingWords& listing) : listing_(listing) {}
     void Record(xref::Section section, std::string_view name, bool) override {
         using xref::Section;
         std::string n = Recorded(name);
@@ -76,19 +100,32 @@ public:
             case Section::CommandsAndKeys: break;
         }
     }
-    void RecordKey(std::uint16_t word, std::string_view name, bool) override {
+    void RecordKey(std::uint16_t word, std::string_view, bool) override {
         MacroWord w(word);
         if (w.Kind() == WordKind::Command) lastCommand_ = w.Value();
-        auto [it, added] = keyCounts_.try_emplace(word, 0, std::string_view());
-        if (added) it->second.second = name;
-        ++it->second.first;
+        listing_.Count(word);
         // {VAR 1} and the like read the variable of that number.
-        if (w.Class() == 0xFF) reads.insert(std::to_string(w.Value()));
+        if (w.Class() == 0xFF) numbered_[w.Value()] = true;
     }
-    // The commands and keys by their names in braces, with their counts.
-    std::map<std::string, std::size_t> Commands() const {
+    // The variables read by number join those read by name.
+    void AddNumberedReads() {
+        for (std::size_t n = 0; n < numbered_.size(); ++n)
+            if (numbered_[n]) reads.insert(std::to_string(n));
+    }
+    // The commands and keys by their names in braces, with their counts (words of one
+    // name counted together).
+    std::map<std::string, std::size_t> Commands() {
+        std::vector<std::pair<std::string_view, std::size_t>> counted;
+        listing_.TakeCounts(
+            [&](const ListingWords::Entry& e, std::size_t count) { counted.emplace_back(e.braced, count); });
+        std::sort(counted.begin(), counted.end());
         std::map<std::string, std::size_t> commands;
-        for (const auto& [word, counted] : keyCounts_) commands["{" + Cp437ToUtf8(counted.second) + "}"] += counted.first;
+        for (std::size_t i = 0; i < counted.size();) {
+            std::size_t count = 0, j = i;
+            for (; j < counted.size() && counted[j].first == counted[i].first; ++j) count += counted[j].second;
+            commands.emplace_hint(commands.end(), counted[i].first, count);
+            i = j;
+        }
         return commands;
     }
 
@@ -107,8 +144,8 @@ private:
         }
     }
     int lastCommand_ = -1;
-    // By word: the count and the name (which lives as long as the run's word table).
-    std::unordered_map<std::uint16_t, std::pair<std::size_t, std::string_view>> keyCounts_;
+    ListingWords& listing_;
+    std::array<bool, 256> numbered_{};
 };
 
 std::vector<std::string> Sorted(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
@@ -186,7 +223,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
             listing = std::make_unique<ListingWords>(names);
             listingNames = &names;
         }
-        IndexRecorder recorder;
+        IndexRecorder recorder(*listing);
         xref::ReferenceScanner scanner(recorder);
         xref::WordsLookAhead ahead(macro.words);
         // A typed character only adds itself to the name being collected; layout and
@@ -207,6 +244,8 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
             ahead.SetNext(i + 1);
             scanner.Feed(macro.words[i], e.text, e.name ? &*e.name : nullptr, ahead);
         }
+        recorder.AddNumberedReads();
+        r.commands = recorder.Commands();
         r.assigns = Sorted(recorder.assigns);
         r.reads = Sorted(recorder.reads);
         r.shellAssigns = Sorted(recorder.shellAssigns);
@@ -214,16 +253,17 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         r.systemVariables = Sorted(recorder.systemVariables);
         r.labelsDefined = Sorted(recorder.labelsDefined);
         r.labelsUsed = Sorted(recorder.labelsUsed);
-        r.commands = recorder.Commands();
     } else {
         r.problem = kTableMismatchMessage;
     }
 
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(macro.words.data()),
                                               macro.words.size() * 2);
-    for (calls::CallKind kind : calls::kCallKinds) {
+    std::array<std::vector<std::string>, 3> called = calls::ScanAllCalls(bytes);
+    for (std::size_t k = 0; k < called.size(); ++k) {
+        const calls::CallKind kind = calls::kCallKinds[k];
         calls::CallList list;
-        for (std::string& name : calls::ScanCalls(bytes, kind)) list.Add(std::move(name));
+        for (std::string& name : called[k]) list.Add(std::move(name));
         for (std::string& name : list.TakeNames()) {
             CalledMacro& call = r.calls.emplace_back();
             call.kind = kind;
@@ -238,55 +278,80 @@ namespace {
 // The archive's macros by their full paths, without regard to ASCII case.
 class PathIndex {
 public:
-    void Add(const std::string& path, std::size_t record) { byPath_.emplace(Key(FullName(path)), record); }
+    explicit PathIndex(std::size_t size) { byPath_.reserve(size); }
+    // The key is PathKey(FullName(path)).
+    void Add(std::string key, std::size_t record) { byPath_.emplace(std::move(key), record); }
     std::optional<std::size_t> Find(const std::string& fullPath) const {
         auto it = byPath_.find(Key(fullPath));
         if (it == byPath_.end()) return std::nullopt;
         return it->second;
     }
+    static std::string Key(std::string path) { return UpperAsciiText(std::move(path)); }
 
 private:
-    static std::string Key(std::string path) { return UpperAsciiText(std::move(path)); }
     std::unordered_map<std::string, std::size_t> byPath_;
 };
 
-void Resolve(ArchiveIndex& index) {
-    PathIndex paths;
-    for (std::size_t i = 0; i < index.records.size(); ++i) paths.Add(index.records[i].path, i);
-    for (IndexRecord& r : index.records) {
-        const std::string full = FullName(r.path);
-        calls::CallPlaces places;
-        places.directory = DirectoryPart(full);
-        places.callExtension = ExtensionOf(full);
-        places.shellDirectory = places.directory;
-        for (CalledMacro& call : r.calls) {
-            // The name is code page 437 text; on this system the file is named in UTF-8.
-            const std::string resolved = calls::ResolveCall(call.name, call.kind, places);
-            const std::string asUtf8 = DirectoryPart(resolved) + Cp437ToUtf8(BaseName(resolved));
-            call.name = Cp437ToUtf8(call.name);
-            std::optional<std::size_t> target = paths.Find(resolved);
-            if (!target) target = paths.Find(asUtf8);
-            if (target) {
-                call.status = CallStatus::Archive;
-                call.target = *target;
-                call.path = index.records[*target].path;
-            } else if (auto existing = FindExisting(asUtf8)) {
-                call.status = CallStatus::Outside;
-                call.path = *existing;
-            } else {
-                call.status = CallStatus::Missing;
-                call.path = asUtf8;
-            }
+// What the index keeps of a macro beside its record while the archive is read: its
+// full path and the key the other macros find it by.
+struct MacroPlace {
+    std::string full;
+    std::string key;
+};
+
+void ResolveCalls(IndexRecord& r, const std::string& full, const PathIndex& paths,
+                  const std::vector<IndexRecord>& records) {
+    if (r.calls.empty()) return;
+    calls::CallPlaces places;
+    places.directory = DirectoryPart(full);
+    places.callExtension = ExtensionOf(full);
+    places.shellDirectory = places.directory;
+    for (CalledMacro& call : r.calls) {
+        // The name is code page 437 text; on this system the file is named in UTF-8.
+        const std::string resolved = calls::ResolveCall(call.name, call.kind, places);
+        const std::string asUtf8 = DirectoryPart(resolved) + Cp437ToUtf8(BaseName(resolved));
+        call.name = Cp437ToUtf8(call.name);
+        std::optional<std::size_t> target = paths.Find(resolved);
+        if (!target) target = paths.Find(asUtf8);
+        if (target) {
+            call.status = CallStatus::Archive;
+            call.target = *target;
+            call.path = records[*target].path;
+        } else if (auto existing = FindExisting(asUtf8)) {
+            call.status = CallStatus::Outside;
+            call.path = *existing;
+        } else {
+            call.status = CallStatus::Missing;
+            call.path = asUtf8;
         }
     }
 }
 
-void Summarise(ArchiveIndex& index) {
+// The labels of one macro gone to but never defined, and defined but never gone to.
+LabelFaults FaultsOf(const IndexRecord& r) {
+    LabelFaults faults;
+    std::set_difference(r.labelsUsed.begin(), r.labelsUsed.end(), r.labelsDefined.begin(), r.labelsDefined.end(),
+                        std::back_inserter(faults.undefined));
+    std::set_difference(r.labelsDefined.begin(), r.labelsDefined.end(), r.labelsUsed.begin(), r.labelsUsed.end(),
+                        std::back_inserter(faults.unused));
+    if (!faults.undefined.empty() || !faults.unused.empty()) faults.path = r.path;
+    return faults;
+}
+
+// The summary from the resolved records and the label faults of each (those of a
+// macro without any have no path).
+void Summarise(ArchiveIndex& index, std::vector<LabelFaults>& faults) {
     IndexSummary& s = index.summary;
-    s.macros = index.records.size();
-    std::vector<bool> called(index.records.size(), false);
-    std::map<std::string, std::vector<std::size_t>> bodies;
-    for (std::size_t i = 0; i < index.records.size(); ++i) {
+    const std::size_t count = index.records.size();
+    s.macros = count;
+    std::vector<bool> called(count, false);
+    // Equal digests, equal bodies: each record is linked to the next of its digest.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> lastOfDigest;
+    lastOfDigest.reserve(count);
+    std::vector<std::size_t> nextSame(count, kNone);
+    std::vector<bool> follows(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
         const IndexRecord& r = index.records[i];
         bool missing = false;
         for (const CalledMacro& call : r.calls) {
@@ -294,20 +359,22 @@ void Summarise(ArchiveIndex& index) {
             if (call.status == CallStatus::Archive && call.target != i) called[call.target] = true;
         }
         if (missing) s.callingMissing.push_back(i);
-        LabelFaults faults;
-        faults.path = r.path;
-        std::set_difference(r.labelsUsed.begin(), r.labelsUsed.end(), r.labelsDefined.begin(), r.labelsDefined.end(),
-                            std::back_inserter(faults.undefined));
-        std::set_difference(r.labelsDefined.begin(), r.labelsDefined.end(), r.labelsUsed.begin(), r.labelsUsed.end(),
-                            std::back_inserter(faults.unused));
-        if (!faults.undefined.empty() || !faults.unused.empty()) s.labels.push_back(std::move(faults));
-        bodies[r.bodyDigest].push_back(i);
+        if (!faults[i].path.empty()) s.labels.push_back(std::move(faults[i]));
+        auto [last, added] = lastOfDigest.try_emplace(r.bodyDigest, i);
+        if (!added) {
+            nextSame[last->second] = i;
+            follows[i] = true;
+            last->second = i;
+        }
     }
-    for (std::size_t i = 0; i < called.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
         if (!called[i]) s.neverCalled.push_back(i);
-    for (auto& [digest, group] : bodies)
-        if (group.size() > 1) s.identical.push_back(group);
-    std::sort(s.identical.begin(), s.identical.end());
+    // Groups in the order of their first records.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (follows[i] || nextSame[i] == kNone) continue;
+        std::vector<std::size_t>& group = s.identical.emplace_back();
+        for (std::size_t k = i; k != kNone; k = nextSame[k]) group.push_back(k);
+    }
 }
 
 }  // namespace
@@ -320,8 +387,15 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
         for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
     struct Result {
         std::optional<IndexRecord> record;
+        MacroPlace place;
+        LabelFaults faults;
         std::string problem;
     };
+    std::vector<MacroPlace> places;
+    std::vector<LabelFaults> faults;
+    index.records.reserve(archive.entries.size());
+    places.reserve(archive.entries.size());
+    faults.reserve(archive.entries.size());
     RunBatchedJobs<Result>(
         archive.entries.size(), jobs,
         [&](std::size_t i) {
@@ -331,6 +405,9 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
+            result.place.full = FullName(entry.path);
+            result.place.key = PathIndex::Key(result.place.full);
+            result.faults = FaultsOf(*result.record);
             return result;
         },
         [&](std::size_t i, Result& result) {
@@ -338,12 +415,219 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
                 index.summary.problems.push_back({archive.entries[i].path, result.problem});
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
-            if (result.record) index.records.push_back(std::move(*result.record));
+            if (!result.record) return;
+            index.records.push_back(std::move(*result.record));
+            places.push_back(std::move(result.place));
+            faults.push_back(std::move(result.faults));
         });
-    Resolve(index);
-    Summarise(index);
+    PathIndex paths(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) paths.Add(std::move(places[i].key), i);
+    RunBatches<bool>(
+        index.records.size(), jobs,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) ResolveCalls(index.records[i], places[i].full, paths, index.records);
+            return true;
+        },
+        [](std::size_t, bool&) {});
+    Summarise(index, faults);
     return index;
 }
+
+namespace {
+
+constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
+
+// A string as the JSON library writes it with the replace handler: UTF-8 as it is, the
+// quote, the backslash and the control characters escaped. Text that is not UTF-8 (a
+// file name can be anything) is left to the library, which replaces what is not.
+void AppendJsonString(std::string& out, std::string_view text) {
+    bool beyondAscii = false;
+    if (!IsUtf8(text, beyondAscii)) {
+        out += nlohmann::ordered_json(std::string(text)).dump(-1, ' ', false, kJsonErrors);
+        return;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
+
+void AppendJsonNumber(std::string& out, std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// ,"name": before a member (the first member has no comma).
+void AppendJsonKey(std::string& out, std::string_view name) {
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
+
+template <typename Item, typename Append>
+void AppendJsonArray(std::string& out, const std::vector<Item>& items, Append append) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        append(items[i]);
+    }
+    out += ']';
+}
+
+void AppendJsonStrings(std::string& out, const std::vector<std::string>& items) {
+    AppendJsonArray(out, items, [&](const std::string& item) { AppendJsonString(out, item); });
+}
+
+void AppendJsonPaths(std::string& out, const ArchiveIndex& index, const std::vector<std::size_t>& records) {
+    AppendJsonArray(out, records, [&](std::size_t i) { AppendJsonString(out, index.records[i].path); });
+}
+
+// The record as one line of JSON, member for member as RecordJson makes it.
+void AppendRecordJson(std::string& out, const IndexRecord& r) {
+    out += "{\"kind\":\"macro\"";
+    AppendJsonKey(out, "path");
+    AppendJsonString(out, r.path);
+    AppendJsonKey(out, "folder");
+    AppendJsonString(out, r.folder);
+    AppendJsonKey(out, "product");
+    AppendJsonNumber(out, r.productType);
+    AppendJsonKey(out, "productName");
+    AppendJsonString(out, r.productName);
+    AppendJsonKey(out, "majorVersion");
+    AppendJsonNumber(out, r.majorVersion);
+    AppendJsonKey(out, "minorVersion");
+    AppendJsonNumber(out, r.minorVersion);
+    AppendJsonKey(out, "description");
+    AppendJsonString(out, r.description);
+    AppendJsonKey(out, "bodyWords");
+    AppendJsonNumber(out, r.bodyWords);
+    AppendJsonKey(out, "bodyLines");
+    AppendJsonNumber(out, r.bodyLines);
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+        {"assigns", &r.assigns},
+        {"reads", &r.reads},
+        {"shellAssigns", &r.shellAssigns},
+        {"shellReads", &r.shellReads},
+        {"systemVariables", &r.systemVariables},
+        {"labelsDefined", &r.labelsDefined},
+        {"labelsUsed", &r.labelsUsed},
+    };
+    for (const auto& [name, list] : lists) {
+        AppendJsonKey(out, name);
+        AppendJsonStrings(out, *list);
+    }
+    AppendJsonKey(out, "commands");
+    out += '{';
+    for (const auto& [name, count] : r.commands) {
+        if (out.back() != '{') out += ',';
+        AppendJsonString(out, name);
+        out += ':';
+        AppendJsonNumber(out, count);
+    }
+    out += '}';
+    AppendJsonKey(out, "calls");
+    AppendJsonArray(out, r.calls, [&](const CalledMacro& c) {
+        out += "{\"kind\":\"";
+        out += CallKindName(c.kind);
+        out += '"';
+        AppendJsonKey(out, "name");
+        AppendJsonString(out, c.name);
+        AppendJsonKey(out, "path");
+        AppendJsonString(out, c.path);
+        AppendJsonKey(out, "status");
+        out += '"';
+        out += CallStatusName(c.status);
+        out += "\"}";
+    });
+    AppendJsonKey(out, "bodyDigest");
+    AppendJsonString(out, r.bodyDigest);
+    if (!r.problem.empty()) {
+        AppendJsonKey(out, "problem");
+        AppendJsonString(out, r.problem);
+    }
+    out += '}';
+}
+
+// The summary as one line of JSON, member for member as SummaryJson makes it.
+void AppendSummaryJson(std::string& out, const ArchiveIndex& index) {
+    const IndexSummary& s = index.summary;
+    out += "{\"kind\":\"summary\"";
+    AppendJsonKey(out, "macros");
+    AppendJsonNumber(out, s.macros);
+    AppendJsonKey(out, "callingMissing");
+    AppendJsonArray(out, s.callingMissing, [&](std::size_t i) {
+        out += '{';
+        AppendJsonKey(out, "path");
+        AppendJsonString(out, index.records[i].path);
+        AppendJsonKey(out, "missing");
+        out += '[';
+        bool first = true;
+        for (const CalledMacro& c : index.records[i].calls) {
+            if (c.status != CallStatus::Missing) continue;
+            if (!first) out += ',';
+            first = false;
+            out += "{\"kind\":\"";
+            out += CallKindName(c.kind);
+            out += '"';
+            AppendJsonKey(out, "name");
+            AppendJsonString(out, c.name);
+            AppendJsonKey(out, "path");
+            AppendJsonString(out, c.path);
+            out += '}';
+        }
+        out += "]}";
+    });
+    AppendJsonKey(out, "neverCalled");
+    AppendJsonPaths(out, index, s.neverCalled);
+    AppendJsonKey(out, "labels");
+    AppendJsonArray(out, s.labels, [&](const LabelFaults& f) {
+        out += '{';
+        AppendJsonKey(out, "path");
+        AppendJsonString(out, f.path);
+        AppendJsonKey(out, "undefined");
+        AppendJsonStrings(out, f.undefined);
+        AppendJsonKey(out, "unused");
+        AppendJsonStrings(out, f.unused);
+        out += '}';
+    });
+    AppendJsonKey(out, "identical");
+    AppendJsonArray(out, s.identical,
+                    [&](const std::vector<std::size_t>& group) { AppendJsonPaths(out, index, group); });
+    AppendJsonKey(out, "problems");
+    AppendJsonArray(out, s.problems, [&](const ArchiveProblem& p) {
+        out += '{';
+        AppendJsonKey(out, "path");
+        AppendJsonString(out, p.path);
+        AppendJsonKey(out, "reason");
+        AppendJsonString(out, p.reason);
+        out += '}';
+    });
+    out += '}';
+}
+
+}  // namespace
 
 nlohmann::ordered_json RecordJson(const IndexRecord& r) {
     nlohmann::ordered_json calls = nlohmann::ordered_json::array();
@@ -409,8 +693,6 @@ nlohmann::ordered_json SummaryJson(const ArchiveIndex& index) {
 
 namespace {
 
-constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
-
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -436,11 +718,21 @@ void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned jobs) {
-    RunBatchedJobs<std::string>(
+    RunBatches<std::string>(
         index.records.size(), jobs,
-        [&](std::size_t i) { return RecordJson(index.records[i]).dump(-1, ' ', false, kJsonErrors) + '\n'; },
-        [&](std::size_t, std::string& line) { out << line; });
-    out << SummaryJson(index).dump(-1, ' ', false, kJsonErrors) << '\n';
+        [&](std::size_t begin, std::size_t end) {
+            std::string lines;
+            for (std::size_t i = begin; i < end; ++i) {
+                AppendRecordJson(lines, index.records[i]);
+                lines += '\n';
+            }
+            return lines;
+        },
+        [&](std::size_t, std::string& lines) { out.write(lines.data(), static_cast<std::streamsize>(lines.size())); });
+    std::string summary;
+    AppendSummaryJson(summary, index);
+    summary += '\n';
+    out.write(summary.data(), static_cast<std::streamsize>(summary.size()));
 }
 
 void WriteIndexCsv(const ArchiveIndex& index, std::ostream& out) {
