@@ -43,12 +43,7 @@ public:
     };
     const Entry& Of(std::uint16_t word) {
         Entry& e = At(word);
-        if (!e.decoded) {
-            e.decoded = true;
-            e.text = DecodeWord(word, NotationSettings{}, names_, xref::kListingDecoding);
-            e.name = xref::RecordedName(word, names_);
-            if (e.name) e.braced = "{" + Cp437ToUtf8(*e.name) + "}";
-        }
+        if (!e.decoded) Decode(word, e);
         return e;
     }
     void Count(std::uint16_t word) {
@@ -69,8 +64,15 @@ public:
 private:
     Entry& At(std::uint16_t word) {
         std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
-        if (!block) block = std::make_unique<Entry[]>(256);
+        if (!block) [[unlikely]]
+            block = std::make_unique<Entry[]>(256);
         return block[word & 0xFF];
+    }
+    [[gnu::noinline]] void Decode(std::uint16_t word, Entry& e) {
+        e.decoded = true;
+        e.text = DecodeWord(word, NotationSettings{}, names_, xref::kListingDecoding);
+        e.name = xref::RecordedName(word, names_);
+        if (e.name) e.braced = "{" + Cp437ToUtf8(*e.name) + "}";
     }
     const NameLookup& names_;
     std::unique_ptr<Entry[]> blocks_[256];
@@ -169,6 +171,17 @@ std::string Digest(const std::vector<std::uint16_t>& words) {
     return text;
 }
 
+// The macro's own lines: its line ends, and a last line when a word other than the
+// empty keystroke follows the last line end.
+std::size_t BodyLines(const std::vector<std::uint16_t>& words) {
+    auto isLineEnd = [](std::uint16_t w) { return w == kLineEndWord || w == kReturnWord; };
+    std::size_t lines = 0;
+    for (std::uint16_t w : words) lines += isLineEnd(w);
+    for (auto w = words.rbegin(); w != words.rend() && !isLineEnd(*w); ++w)
+        if (*w != kNoKeystrokeWord) return lines + 1;
+    return lines;
+}
+
 std::string FolderOf(const ArchiveEntry& entry) {
     std::string folder = DirectoryPart(entry.relative);
     if (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
@@ -206,16 +219,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
     r.minorVersion = macro.prefix.minorVersion;
     r.description = DescriptionUtf8(macro);
     r.bodyWords = macro.words.size();
-    bool lineOpen = false;
-    for (std::uint16_t w : macro.words) {
-        if (w == kLineEndWord || w == 0x000D) {
-            ++r.bodyLines;
-            lineOpen = false;
-        } else if (w != kNoKeystrokeWord) {
-            lineOpen = true;
-        }
-    }
-    if (lineOpen) ++r.bodyLines;
+    r.bodyLines = BodyLines(macro.words);
     r.bodyDigest = Digest(macro.words);
 
     if (TableDecodes(names, macro.prefix)) {
@@ -292,13 +296,6 @@ private:
     std::unordered_map<std::string, std::size_t> byPath_;
 };
 
-// What the index keeps of a macro beside its record while the archive is read: its
-// full path and the key the other macros find it by.
-struct MacroPlace {
-    std::string full;
-    std::string key;
-};
-
 void ResolveCalls(IndexRecord& r, const std::string& full, const PathIndex& paths,
                   const std::vector<IndexRecord>& records) {
     if (r.calls.empty()) return;
@@ -338,64 +335,86 @@ LabelFaults FaultsOf(const IndexRecord& r) {
     return faults;
 }
 
-// The summary from the resolved records and the label faults of each (those of a
-// macro without any have no path).
-void Summarise(ArchiveIndex& index, std::vector<LabelFaults>& faults) {
+// Records of one body: each record is linked to the next with the same digest, as the
+// records arrive.
+class SameBodies {
+public:
+    explicit SameBodies(std::size_t size) { lastOf_.reserve(size); }
+    // The digest must stay where it is until Groups is called.
+    void Add(std::string_view digest) {
+        const std::size_t record = next_.size();
+        next_.push_back(kNone);
+        follows_.push_back(false);
+        auto [last, added] = lastOf_.try_emplace(digest, record);
+        if (added) return;
+        next_[last->second] = record;
+        follows_[record] = true;
+        last->second = record;
+    }
+    // The groups of two or more, in the order of their first records.
+    std::vector<std::vector<std::size_t>> Groups() const {
+        std::vector<std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < next_.size(); ++i) {
+            if (follows_[i] || next_[i] == kNone) continue;
+            std::vector<std::size_t>& group = groups.emplace_back();
+            for (std::size_t k = i; k != kNone; k = next_[k]) group.push_back(k);
+        }
+        return groups;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> lastOf_;
+    std::vector<std::size_t> next_;
+    std::vector<bool> follows_;
+};
+
+// What the summary takes from the resolved calls: who calls a missing file, who is
+// never called.
+void SummariseCalls(ArchiveIndex& index) {
     IndexSummary& s = index.summary;
-    const std::size_t count = index.records.size();
-    s.macros = count;
-    std::vector<bool> called(count, false);
-    // Equal digests, equal bodies: each record is linked to the next of its digest.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string_view, std::size_t> lastOfDigest;
-    lastOfDigest.reserve(count);
-    std::vector<std::size_t> nextSame(count, kNone);
-    std::vector<bool> follows(count, false);
-    for (std::size_t i = 0; i < count; ++i) {
-        const IndexRecord& r = index.records[i];
+    std::vector<bool> called(index.records.size(), false);
+    for (std::size_t i = 0; i < index.records.size(); ++i) {
         bool missing = false;
-        for (const CalledMacro& call : r.calls) {
+        for (const CalledMacro& call : index.records[i].calls) {
             if (call.status == CallStatus::Missing) missing = true;
             if (call.status == CallStatus::Archive && call.target != i) called[call.target] = true;
         }
         if (missing) s.callingMissing.push_back(i);
-        if (!faults[i].path.empty()) s.labels.push_back(std::move(faults[i]));
-        auto [last, added] = lastOfDigest.try_emplace(r.bodyDigest, i);
-        if (!added) {
-            nextSame[last->second] = i;
-            follows[i] = true;
-            last->second = i;
-        }
     }
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < called.size(); ++i)
         if (!called[i]) s.neverCalled.push_back(i);
-    // Groups in the order of their first records.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (follows[i] || nextSame[i] == kNone) continue;
-        std::vector<std::size_t>& group = s.identical.emplace_back();
-        for (std::size_t k = i; k != kNone; k = nextSame[k]) group.push_back(k);
-    }
 }
+
+// Resolving a call costs a few look-ups: a thread is worth starting for this many.
+constexpr std::size_t kCallsPerThread = 256;
 
 }  // namespace
 
 ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names, unsigned jobs,
                                std::ostream* errors) {
     ArchiveIndex index;
-    index.summary.problems = archive.problems;
+    IndexSummary& summary = index.summary;
+    summary.problems = archive.problems;
     if (errors)
         for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
     struct Result {
         std::optional<IndexRecord> record;
-        MacroPlace place;
+        std::string full;   // the macro's full path
+        std::string key;    // and its key in the path index
         LabelFaults faults;
         std::string problem;
     };
-    std::vector<MacroPlace> places;
-    std::vector<LabelFaults> faults;
+    // Reserved whole, so that a record never moves (SameBodies keeps its digest).
     index.records.reserve(archive.entries.size());
-    places.reserve(archive.entries.size());
-    faults.reserve(archive.entries.size());
+    std::vector<std::string> fullPaths;
+    fullPaths.reserve(archive.entries.size());
+    PathIndex paths(archive.entries.size());
+    SameBodies bodies(archive.entries.size());
+    std::size_t callCount = 0;
+    // What does not need the whole archive is done as each macro is read: on the
+    // threads, the record, its full path and its label faults; here, as the records
+    // arrive, the path index and the groups of equal bodies.
     RunBatchedJobs<Result>(
         archive.entries.size(), jobs,
         [&](std::size_t i) {
@@ -405,31 +424,37 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
-            result.place.full = FullName(entry.path);
-            result.place.key = PathIndex::Key(result.place.full);
+            result.full = FullName(entry.path);
+            result.key = PathIndex::Key(result.full);
             result.faults = FaultsOf(*result.record);
             return result;
         },
         [&](std::size_t i, Result& result) {
             if (!result.problem.empty()) {
-                index.summary.problems.push_back({archive.entries[i].path, result.problem});
+                summary.problems.push_back({archive.entries[i].path, result.problem});
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
             if (!result.record) return;
-            index.records.push_back(std::move(*result.record));
-            places.push_back(std::move(result.place));
-            faults.push_back(std::move(result.faults));
+            paths.Add(std::move(result.key), index.records.size());
+            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
+            fullPaths.push_back(std::move(result.full));
+            bodies.Add(record.bodyDigest);
+            callCount += record.calls.size();
+            if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
         });
-    PathIndex paths(places.size());
-    for (std::size_t i = 0; i < places.size(); ++i) paths.Add(std::move(places[i].key), i);
-    RunBatches<bool>(
-        index.records.size(), jobs,
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) ResolveCalls(index.records[i], places[i].full, paths, index.records);
-            return true;
-        },
-        [](std::size_t, bool&) {});
-    Summarise(index, faults);
+    const std::size_t count = index.records.size();
+    auto resolve = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) ResolveCalls(index.records[i], fullPaths[i], paths, index.records);
+        return true;
+    };
+    const unsigned resolvers = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + callCount / kCallsPerThread));
+    if (resolvers > 1)
+        RunBatches<bool>(count, resolvers, resolve, [](std::size_t, bool&) {});
+    else
+        resolve(0, count);
+    summary.macros = count;
+    SummariseCalls(index);
+    summary.identical = bodies.Groups();
     return index;
 }
 
