@@ -63,10 +63,14 @@ public:
 
 private:
     Entry& At(std::uint16_t word) {
-        std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
-        if (!block) [[unlikely]]
-            block = std::make_unique<Entry[]>(256);
+        Entry* block = blocks_[word >> 8].get();
+        if (block == nullptr) [[unlikely]]
+            block = NewBlock(word >> 8);
         return block[word & 0xFF];
+    }
+    [[gnu::noinline]] Entry* NewBlock(std::size_t high) {
+        blocks_[high] = std::make_unique<Entry[]>(256);
+        return blocks_[high].get();
     }
     [[gnu::noinline]] void Decode(std::uint16_t word, Entry& e) {
         e.decoded = true;
@@ -230,23 +234,25 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         IndexRecorder recorder(*listing);
         xref::ReferenceScanner scanner(recorder);
         xref::WordsLookAhead ahead(macro.words);
-        // A typed character only adds itself to the name being collected; layout and
-        // typed spaces add nothing.
-        static const auto kCharBlocks = [] {
-            std::array<std::array<char, xref::kShortText>, 128> blocks{};
-            for (std::size_t c = 0; c < 128; ++c) blocks[c][0] = static_cast<char>(c);
-            return blocks;
-        }();
-        for (std::size_t i = 0; i < macro.words.size(); ++i) {
-            const std::uint16_t w = macro.words[i];
-            if (w > 0x20 && w < 0x7F && w != kTildeWord) {
-                scanner.Join(kCharBlocks[w].data(), 1);
+        // A typed character only adds itself to the name being collected, so a run of
+        // them is added at once; layout and typed spaces add nothing.
+        auto joins = [](std::uint16_t w) { return w > 0x20 && w < 0x7F && w != kTildeWord; };
+        const std::uint16_t* words = macro.words.data();
+        const std::size_t count = macro.words.size();
+        for (std::size_t i = 0; i < count;) {
+            const std::uint16_t w = words[i];
+            if (joins(w)) {
+                std::size_t end = i + 1;
+                while (end < count && joins(words[end])) ++end;
+                scanner.JoinChars(words + i, end - i);
+                i = end;
                 continue;
             }
+            ++i;
             if (w == kNoKeystrokeWord || w == 0x0020 || IsLayoutWord(w)) continue;
-            const ListingWords::Entry& e = listing->Of(macro.words[i]);
-            ahead.SetNext(i + 1);
-            scanner.Feed(macro.words[i], e.text, e.name ? &*e.name : nullptr, ahead);
+            const ListingWords::Entry& e = listing->Of(w);
+            ahead.SetNext(i);
+            scanner.Feed(w, e.text, e.name ? &*e.name : nullptr, ahead);
         }
         recorder.AddNumberedReads();
         r.commands = recorder.Commands();
