@@ -285,29 +285,98 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
 
 namespace {
 
+// Texts kept for the length of a run in large blocks, so that ten thousand paths are
+// neither allocated nor freed one by one.
+class TextStore {
+public:
+    std::string_view Keep(std::string_view text) {
+        if (blocks_.empty() || text.size() > kBlock - used_) {
+            blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+        return {at, text.size()};
+    }
+
+private:
+    static constexpr std::size_t kBlock = 65536;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+};
+
+// Texts that stay where they are (in a TextStore or a record), each with a number,
+// found by hash in one open table.
+class TextTable {
+public:
+    explicit TextTable(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected + expected / 2) size *= 2;
+        slots_.resize(size);
+    }
+    // The number of the text; when the text is new it is added with `value`.
+    std::size_t& Insert(std::string_view text, std::size_t value, bool& added) {
+        if ((count_ + 1) * 3 > slots_.size() * 2) Grow();
+        Slot& slot = slots_[SlotOf(text)];
+        added = slot.text.data() == nullptr;
+        if (added) {
+            slot = {text, value};
+            ++count_;
+        }
+        return slot.value;
+    }
+    std::optional<std::size_t> Find(std::string_view text) const {
+        const Slot& slot = slots_[SlotOf(text)];
+        if (slot.text.data() == nullptr) return std::nullopt;
+        return slot.value;
+    }
+
+private:
+    struct Slot {
+        std::string_view text;   // no data: an empty slot
+        std::size_t value = 0;
+    };
+    // The slot that holds the text, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view text) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask)
+            if (slots_[i].text.data() == nullptr || slots_[i].text == text) return i;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.text.data() != nullptr) slots_[SlotOf(slot.text)] = slot;
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // The archive's macros by their full paths, without regard to ASCII case.
 class PathIndex {
 public:
-    explicit PathIndex(std::size_t size) { byPath_.reserve(size); }
-    // The key is PathKey(FullName(path)).
-    void Add(std::string key, std::size_t record) { byPath_.emplace(std::move(key), record); }
-    std::optional<std::size_t> Find(const std::string& fullPath) const {
-        auto it = byPath_.find(Key(fullPath));
-        if (it == byPath_.end()) return std::nullopt;
-        return it->second;
+    explicit PathIndex(std::size_t size) : byPath_(size) {}
+    // The first macro of a path is the one found.
+    void Add(std::string_view fullPath, std::size_t record) {
+        bool added = false;
+        byPath_.Insert(keys_.Keep(UpperAsciiText(std::string(fullPath))), record, added);
     }
-    static std::string Key(std::string path) { return UpperAsciiText(std::move(path)); }
+    std::optional<std::size_t> Find(const std::string& fullPath) const {
+        return byPath_.Find(UpperAsciiText(fullPath));
+    }
 
 private:
-    std::unordered_map<std::string, std::size_t> byPath_;
+    TextStore keys_;
+    TextTable byPath_;
 };
 
-void ResolveCalls(IndexRecord& r, const std::string& full, const PathIndex& paths,
+void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths,
                   const std::vector<IndexRecord>& records) {
     if (r.calls.empty()) return;
     calls::CallPlaces places;
-    places.directory = DirectoryPart(full);
-    places.callExtension = ExtensionOf(full);
+    places.directory = DirectoryPart(std::string(full));
+    places.callExtension = ExtensionOf(std::string(full));
     places.shellDirectory = places.directory;
     for (CalledMacro& call : r.calls) {
         // The name is code page 437 text; on this system the file is named in UTF-8.
@@ -345,17 +414,18 @@ LabelFaults FaultsOf(const IndexRecord& r) {
 // records arrive.
 class SameBodies {
 public:
-    explicit SameBodies(std::size_t size) { lastOf_.reserve(size); }
+    explicit SameBodies(std::size_t size) : lastOf_(size) {}
     // The digest must stay where it is until Groups is called.
     void Add(std::string_view digest) {
         const std::size_t record = next_.size();
         next_.push_back(kNone);
         follows_.push_back(false);
-        auto [last, added] = lastOf_.try_emplace(digest, record);
+        bool added = false;
+        std::size_t& last = lastOf_.Insert(digest, record, added);
         if (added) return;
-        next_[last->second] = record;
+        next_[last] = record;
         follows_[record] = true;
-        last->second = record;
+        last = record;
     }
     // The groups of two or more, in the order of their first records.
     std::vector<std::vector<std::size_t>> Groups() const {
@@ -370,7 +440,7 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string_view, std::size_t> lastOf_;
+    TextTable lastOf_;
     std::vector<std::size_t> next_;
     std::vector<bool> follows_;
 };
@@ -407,13 +477,13 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
     struct Result {
         std::optional<IndexRecord> record;
         std::string full;   // the macro's full path
-        std::string key;    // and its key in the path index
         LabelFaults faults;
         std::string problem;
     };
     // Reserved whole, so that a record never moves (SameBodies keeps its digest).
     index.records.reserve(archive.entries.size());
-    std::vector<std::string> fullPaths;
+    TextStore texts;
+    std::vector<std::string_view> fullPaths;
     fullPaths.reserve(archive.entries.size());
     PathIndex paths(archive.entries.size());
     SameBodies bodies(archive.entries.size());
@@ -431,7 +501,6 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
             result.full = FullName(entry.path);
-            result.key = PathIndex::Key(result.full);
             result.faults = FaultsOf(*result.record);
             return result;
         },
@@ -441,9 +510,9 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
             if (!result.record) return;
-            paths.Add(std::move(result.key), index.records.size());
+            paths.Add(result.full, index.records.size());
             const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
-            fullPaths.push_back(std::move(result.full));
+            fullPaths.push_back(texts.Keep(result.full));
             bodies.Add(record.bodyDigest);
             callCount += record.calls.size();
             if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
