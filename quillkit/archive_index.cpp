@@ -175,15 +175,14 @@ std::string Digest(const std::vector<std::uint16_t>& words) {
     return text;
 }
 
-// The macro's own lines: its line ends, and a last line when a word other than the
-// empty keystroke follows the last line end.
-std::size_t BodyLines(const std::vector<std::uint16_t>& words) {
-    auto isLineEnd = [](std::uint16_t w) { return w == kLineEndWord || w == kReturnWord; };
-    std::size_t lines = 0;
-    for (std::uint16_t w : words) lines += isLineEnd(w);
-    for (auto w = words.rbegin(); w != words.rend() && !isLineEnd(*w); ++w)
-        if (*w != kNoKeystrokeWord) return lines + 1;
-    return lines;
+bool IsLineEnd(std::uint16_t w) { return w == kLineEndWord || w == kReturnWord; }
+
+// Whether the macro's last line is one of its own: a word other than the empty
+// keystroke follows the last line end.
+bool LastLineOpen(const std::vector<std::uint16_t>& words) {
+    for (auto w = words.rbegin(); w != words.rend() && !IsLineEnd(*w); ++w)
+        if (*w != kNoKeystrokeWord) return true;
+    return false;
 }
 
 std::string FolderOf(const ArchiveEntry& entry) {
@@ -223,7 +222,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
     r.minorVersion = macro.prefix.minorVersion;
     r.description = DescriptionUtf8(macro);
     r.bodyWords = macro.words.size();
-    r.bodyLines = BodyLines(macro.words);
+    std::size_t lineEnds = 0;   // counted as the body is scanned
     r.bodyDigest = Digest(macro.words);
 
     if (TableDecodes(names, macro.prefix)) {
@@ -249,7 +248,11 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
                 continue;
             }
             ++i;
-            if (w == kNoKeystrokeWord || w == 0x0020 || IsLayoutWord(w)) continue;
+            if (IsLayoutWord(w)) {
+                lineEnds += IsLineEnd(w);
+                continue;
+            }
+            if (w == kNoKeystrokeWord || w == 0x0020) continue;
             const ListingWords::Entry& e = listing->Of(w);
             ahead.SetNext(i);
             scanner.Feed(w, e.text, e.name ? &*e.name : nullptr, ahead);
@@ -265,7 +268,9 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         r.labelsUsed = Sorted(recorder.labelsUsed);
     } else {
         r.problem = kTableMismatchMessage;
+        lineEnds = static_cast<std::size_t>(std::count_if(macro.words.begin(), macro.words.end(), IsLineEnd));
     }
+    r.bodyLines = lineEnds + (LastLineOpen(macro.words) ? 1 : 0);
 
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(macro.words.data()),
                                               macro.words.size() * 2);
