@@ -312,7 +312,8 @@ private:
 };
 
 // Texts that stay where they are (in a TextStore or a record), each with a number,
-// found by hash in one open table.
+// found by hash in one open table; Same and Hash say which texts are one.
+template <typename Same = std::equal_to<std::string_view>, typename Hash = std::hash<std::string_view>>
 class TextTable {
 public:
     explicit TextTable(std::size_t expected) {
@@ -345,8 +346,8 @@ private:
     // The slot that holds the text, or the empty one where it would go.
     std::size_t SlotOf(std::string_view text) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask)
-            if (slots_[i].text.data() == nullptr || slots_[i].text == text) return i;
+        for (std::size_t i = Hash{}(text) & mask;; i = (i + 1) & mask)
+            if (slots_[i].text.data() == nullptr || Same{}(slots_[i].text, text)) return i;
     }
     void Grow() {
         std::vector<Slot> old(slots_.size() * 2);
@@ -358,22 +359,35 @@ private:
     std::size_t count_ = 0;
 };
 
+// Paths told apart without regard to ASCII case, as UpperAsciiText makes them one.
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+struct SamePath {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    }
+};
+struct PathHash {
+    std::size_t operator()(std::string_view path) const {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (char c : path) h = (h ^ static_cast<unsigned char>(Upper(c))) * 0x100000001b3ULL;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 // The archive's macros by their full paths, without regard to ASCII case.
 class PathIndex {
 public:
     explicit PathIndex(std::size_t size) : byPath_(size) {}
-    // The first macro of a path is the one found.
+    // The path must stay where it is; the first macro of a path is the one found.
     void Add(std::string_view fullPath, std::size_t record) {
         bool added = false;
-        byPath_.Insert(keys_.Keep(UpperAsciiText(std::string(fullPath))), record, added);
+        byPath_.Insert(fullPath, record, added);
     }
-    std::optional<std::size_t> Find(const std::string& fullPath) const {
-        return byPath_.Find(UpperAsciiText(fullPath));
-    }
+    std::optional<std::size_t> Find(const std::string& fullPath) const { return byPath_.Find(fullPath); }
 
 private:
-    TextStore keys_;
-    TextTable byPath_;
+    TextTable<SamePath, PathHash> byPath_;
 };
 
 void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths,
@@ -445,7 +459,7 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    TextTable lastOf_;
+    TextTable<> lastOf_;
     std::vector<std::size_t> next_;
     std::vector<bool> follows_;
 };
@@ -515,9 +529,9 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
             if (!result.record) return;
-            paths.Add(result.full, index.records.size());
-            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
             fullPaths.push_back(texts.Keep(result.full));
+            paths.Add(fullPaths.back(), index.records.size());
+            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
             bodies.Add(record.bodyDigest);
             callCount += record.calls.size();
             if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
