@@ -597,14 +597,6 @@ void AppendJsonNumber(std::string& out, std::size_t n) {
     out.append(digits, end);
 }
 
-// ,"name": before a member (the first member has no comma).
-void AppendJsonKey(std::string& out, std::string_view name) {
-    if (out.back() != '{') out += ',';
-    out += '"';
-    out += name;
-    out += "\":";
-}
-
 template <typename Item, typename Append>
 void AppendJsonArray(std::string& out, const std::vector<Item>& items, Append append) {
     out += '[';
@@ -615,135 +607,110 @@ void AppendJsonArray(std::string& out, const std::vector<Item>& items, Append ap
     out += ']';
 }
 
-void AppendJsonStrings(std::string& out, const std::vector<std::string>& items) {
-    AppendJsonArray(out, items, [&](const std::string& item) { AppendJsonString(out, item); });
-}
+// One JSON object written member by member, closed when it goes.
+class JsonObject {
+public:
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    ~JsonObject() { out_ += '}'; }
+    JsonObject(const JsonObject&) = delete;
+    JsonObject& operator=(const JsonObject&) = delete;
 
-void AppendJsonPaths(std::string& out, const ArchiveIndex& index, const std::vector<std::size_t>& records) {
-    AppendJsonArray(out, records, [&](std::size_t i) { AppendJsonString(out, index.records[i].path); });
-}
+    // The member's name; its value is written next.
+    std::string& Key(std::string_view name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        AppendJsonString(out_, name);
+        out_ += ':';
+        return out_;
+    }
+    JsonObject& Text(std::string_view name, std::string_view value) {
+        AppendJsonString(Key(name), value);
+        return *this;
+    }
+    JsonObject& Number(std::string_view name, std::size_t value) {
+        AppendJsonNumber(Key(name), value);
+        return *this;
+    }
+    JsonObject& Texts(std::string_view name, const std::vector<std::string>& values) {
+        return Array(name, values, [&](const std::string& value) { AppendJsonString(out_, value); });
+    }
+    template <typename Item, typename Append>
+    JsonObject& Array(std::string_view name, const std::vector<Item>& items, Append append) {
+        AppendJsonArray(Key(name), items, append);
+        return *this;
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
 
 // The record as one line of JSON, member for member as RecordJson makes it.
 void AppendRecordJson(std::string& out, const IndexRecord& r) {
-    out += "{\"kind\":\"macro\"";
-    AppendJsonKey(out, "path");
-    AppendJsonString(out, r.path);
-    AppendJsonKey(out, "folder");
-    AppendJsonString(out, r.folder);
-    AppendJsonKey(out, "product");
-    AppendJsonNumber(out, r.productType);
-    AppendJsonKey(out, "productName");
-    AppendJsonString(out, r.productName);
-    AppendJsonKey(out, "majorVersion");
-    AppendJsonNumber(out, r.majorVersion);
-    AppendJsonKey(out, "minorVersion");
-    AppendJsonNumber(out, r.minorVersion);
-    AppendJsonKey(out, "description");
-    AppendJsonString(out, r.description);
-    AppendJsonKey(out, "bodyWords");
-    AppendJsonNumber(out, r.bodyWords);
-    AppendJsonKey(out, "bodyLines");
-    AppendJsonNumber(out, r.bodyLines);
-    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-        {"assigns", &r.assigns},
-        {"reads", &r.reads},
-        {"shellAssigns", &r.shellAssigns},
-        {"shellReads", &r.shellReads},
-        {"systemVariables", &r.systemVariables},
-        {"labelsDefined", &r.labelsDefined},
-        {"labelsUsed", &r.labelsUsed},
-    };
-    for (const auto& [name, list] : lists) {
-        AppendJsonKey(out, name);
-        AppendJsonStrings(out, *list);
+    JsonObject record(out);
+    record.Text("kind", "macro")
+        .Text("path", r.path)
+        .Text("folder", r.folder)
+        .Number("product", r.productType)
+        .Text("productName", r.productName)
+        .Number("majorVersion", r.majorVersion)
+        .Number("minorVersion", r.minorVersion)
+        .Text("description", r.description)
+        .Number("bodyWords", r.bodyWords)
+        .Number("bodyLines", r.bodyLines)
+        .Texts("assigns", r.assigns)
+        .Texts("reads", r.reads)
+        .Texts("shellAssigns", r.shellAssigns)
+        .Texts("shellReads", r.shellReads)
+        .Texts("systemVariables", r.systemVariables)
+        .Texts("labelsDefined", r.labelsDefined)
+        .Texts("labelsUsed", r.labelsUsed);
+    record.Key("commands");
+    {
+        JsonObject commands(out);
+        for (const auto& [name, count] : r.commands) commands.Number(name, count);
     }
-    AppendJsonKey(out, "commands");
-    out += '{';
-    for (const auto& [name, count] : r.commands) {
-        if (out.back() != '{') out += ',';
-        AppendJsonString(out, name);
-        out += ':';
-        AppendJsonNumber(out, count);
-    }
-    out += '}';
-    AppendJsonKey(out, "calls");
-    AppendJsonArray(out, r.calls, [&](const CalledMacro& c) {
-        out += "{\"kind\":\"";
-        out += CallKindName(c.kind);
-        out += '"';
-        AppendJsonKey(out, "name");
-        AppendJsonString(out, c.name);
-        AppendJsonKey(out, "path");
-        AppendJsonString(out, c.path);
-        AppendJsonKey(out, "status");
-        out += '"';
-        out += CallStatusName(c.status);
-        out += "\"}";
-    });
-    AppendJsonKey(out, "bodyDigest");
-    AppendJsonString(out, r.bodyDigest);
-    if (!r.problem.empty()) {
-        AppendJsonKey(out, "problem");
-        AppendJsonString(out, r.problem);
-    }
-    out += '}';
+    record
+        .Array("calls", r.calls,
+               [&](const CalledMacro& c) {
+                   JsonObject(out)
+                       .Text("kind", CallKindName(c.kind))
+                       .Text("name", c.name)
+                       .Text("path", c.path)
+                       .Text("status", CallStatusName(c.status));
+               })
+        .Text("bodyDigest", r.bodyDigest);
+    if (!r.problem.empty()) record.Text("problem", r.problem);
 }
 
 // The summary as one line of JSON, member for member as SummaryJson makes it.
 void AppendSummaryJson(std::string& out, const ArchiveIndex& index) {
     const IndexSummary& s = index.summary;
-    out += "{\"kind\":\"summary\"";
-    AppendJsonKey(out, "macros");
-    AppendJsonNumber(out, s.macros);
-    AppendJsonKey(out, "callingMissing");
-    AppendJsonArray(out, s.callingMissing, [&](std::size_t i) {
-        out += '{';
-        AppendJsonKey(out, "path");
-        AppendJsonString(out, index.records[i].path);
-        AppendJsonKey(out, "missing");
-        out += '[';
-        bool first = true;
-        for (const CalledMacro& c : index.records[i].calls) {
-            if (c.status != CallStatus::Missing) continue;
-            if (!first) out += ',';
-            first = false;
-            out += "{\"kind\":\"";
-            out += CallKindName(c.kind);
-            out += '"';
-            AppendJsonKey(out, "name");
-            AppendJsonString(out, c.name);
-            AppendJsonKey(out, "path");
-            AppendJsonString(out, c.path);
-            out += '}';
-        }
-        out += "]}";
-    });
-    AppendJsonKey(out, "neverCalled");
-    AppendJsonPaths(out, index, s.neverCalled);
-    AppendJsonKey(out, "labels");
-    AppendJsonArray(out, s.labels, [&](const LabelFaults& f) {
-        out += '{';
-        AppendJsonKey(out, "path");
-        AppendJsonString(out, f.path);
-        AppendJsonKey(out, "undefined");
-        AppendJsonStrings(out, f.undefined);
-        AppendJsonKey(out, "unused");
-        AppendJsonStrings(out, f.unused);
-        out += '}';
-    });
-    AppendJsonKey(out, "identical");
-    AppendJsonArray(out, s.identical,
-                    [&](const std::vector<std::size_t>& group) { AppendJsonPaths(out, index, group); });
-    AppendJsonKey(out, "problems");
-    AppendJsonArray(out, s.problems, [&](const ArchiveProblem& p) {
-        out += '{';
-        AppendJsonKey(out, "path");
-        AppendJsonString(out, p.path);
-        AppendJsonKey(out, "reason");
-        AppendJsonString(out, p.reason);
-        out += '}';
-    });
-    out += '}';
+    auto paths = [&](const std::vector<std::size_t>& records) {
+        AppendJsonArray(out, records, [&](std::size_t i) { AppendJsonString(out, index.records[i].path); });
+    };
+    auto missingCalls = [&](std::size_t i) {
+        JsonObject calling(out);
+        calling.Text("path", index.records[i].path);
+        std::vector<const CalledMacro*> missing;
+        for (const CalledMacro& c : index.records[i].calls)
+            if (c.status == CallStatus::Missing) missing.push_back(&c);
+        calling.Array("missing", missing, [&](const CalledMacro* c) {
+            JsonObject(out).Text("kind", CallKindName(c->kind)).Text("name", c->name).Text("path", c->path);
+        });
+    };
+    JsonObject summary(out);
+    summary.Text("kind", "summary").Number("macros", s.macros).Array("callingMissing", s.callingMissing, missingCalls);
+    summary.Key("neverCalled");
+    paths(s.neverCalled);
+    summary
+        .Array("labels", s.labels,
+               [&](const LabelFaults& f) {
+                   JsonObject(out).Text("path", f.path).Texts("undefined", f.undefined).Texts("unused", f.unused);
+               })
+        .Array("identical", s.identical, paths)
+        .Array("problems", s.problems,
+               [&](const ArchiveProblem& p) { JsonObject(out).Text("path", p.path).Text("reason", p.reason); });
 }
 
 }  // namespace
