@@ -185,6 +185,23 @@ bool LastLineOpen(const std::vector<std::uint16_t>& words) {
     return false;
 }
 
+// FullName of a macro's path, the full name of its folder worked out once a thread for
+// all the macros of that folder (the folder's full name and the file's own name).
+std::string FullPathOf(const std::string& path) {
+    thread_local std::string folder, fullFolder;
+    const std::size_t cut = DirectoryPart(path).size();
+    const std::string_view name = std::string_view(path).substr(cut);
+    if (cut == 0 || name.empty() || name == "." || name == "..") return FullName(path);
+    if (std::string_view(path).substr(0, cut) != folder) {
+        folder = path.substr(0, cut);
+        fullFolder = FullName(folder);
+        if (fullFolder.back() != '/') fullFolder += '/';
+    }
+    std::string full;
+    full.reserve(fullFolder.size() + name.size());
+    return full.append(fullFolder).append(name);
+}
+
 std::string FolderOf(const ArchiveEntry& entry) {
     std::string folder = DirectoryPart(entry.relative);
     if (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
@@ -519,7 +536,7 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
-            result.full = FullName(entry.path);
+            result.full = FullPathOf(entry.path);
             result.faults = FaultsOf(*result.record);
             return result;
         },
