@@ -42,8 +42,16 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+thread_local FolderListingScope* tListings = nullptr;
+
 // Finds a directory entry equal to name without regard to ASCII case.
 std::optional<std::string> MatchInDirectory(const std::string& dir, const std::string& name) {
+    if (tListings != nullptr) {
+        const std::map<std::string, std::string>& names = tListings->Folder(dir);
+        auto match = names.find(UpperAsciiText(name));
+        if (match == names.end()) return std::nullopt;
+        return match->second;
+    }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return std::nullopt;
     std::vector<std::string> matches;
@@ -58,6 +66,32 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, const std::s
 }
 
 }  // namespace
+
+FolderListingScope::FolderListingScope() {
+    if (tListings == nullptr) {
+        tListings = this;
+        active_ = true;
+    }
+}
+
+FolderListingScope::~FolderListingScope() {
+    if (active_) tListings = nullptr;
+}
+
+const std::map<std::string, std::string>& FolderListingScope::Folder(const std::string& dir) {
+    auto found = folders_.find(dir);
+    if (found != folders_.end()) return found->second;
+    std::map<std::string, std::string>& names = folders_[dir];
+    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string entry = e->d_name;
+            auto [it, added] = names.try_emplace(UpperAsciiText(entry), entry);
+            if (!added && entry < it->second) it->second = std::move(entry);
+        }
+        closedir(d);
+    }
+    return names;
+}
 
 std::string NativeSeparators(std::string name) {
     ReplaceAll(name, '\\', '/');

@@ -3,6 +3,7 @@
 // rule "text after the last period when no separator follows it".
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,28 @@ std::string BaseName(const std::string& name);
 std::string ResolveName(const std::string& name);
 // The resolved path of an existing entry of any kind, or nothing.
 std::optional<std::string> FindExisting(const std::string& name);
+
+// While one of these lives, the folders that ResolveName and FindExisting read on its
+// thread to match a name in other case are read once and kept: a run that looks up
+// many names in a few folders (the calls of a whole archive, most of them missing)
+// reads each folder once instead of once a name. Entries made or removed in a folder
+// after it was read are not seen, so hold one only while the run writes nothing there.
+// Scopes do not nest: an inner one is not kept.
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope&) = delete;
+    FolderListingScope& operator=(const FolderListingScope&) = delete;
+
+    // A folder's entries by their upper-cased names, each name with the entry that
+    // matches it (the first in byte order); read the first time it is asked for.
+    const std::map<std::string, std::string>& Folder(const std::string& dir);
+
+private:
+    std::map<std::string, std::map<std::string, std::string>> folders_;
+    bool active_ = false;
+};
 
 // True when the name resolves to a regular file (never a directory, FIFO or device).
 bool FileExists(const std::string& name);

@@ -1,4 +1,4 @@
-// quillkit find: the lines of an archive's macros that hold a text or match an
+// quillkit find: the lines of an archive's macros and documents that hold a text or match an
 // expression, as grep users expect them (path:line:text).
 #include <unistd.h>
 
@@ -120,7 +120,7 @@ int RunFind(const FindSettings& s) {
                 FileResult result;
                 const ArchiveEntry& entry = archive.entries[i];
                 MacroSource macro;
-                if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
+                if (ReadArchiveMacro(entry, macro, result.problem, &names) != ReadOutcome::Macro) return result;
                 if (!TableDecodes(names, macro.prefix)) {
                     result.problem = entry.path + ": " + quillkit::kTableMismatchMessage;
                     return result;
@@ -163,12 +163,13 @@ void AddFindCommand(CLI::App& app, Runner& runner) {
     auto settings = std::make_shared<FindSettings>();
     CLI::App* find = app.add_subcommand(
         "find",
-        "Find a text in the text form of every macro below the SOURCE files and folders; prints "
-        "path:line:text, the lines numbered as `quillkit convert` writes the text. Names in braces "
+        "Find a text in the text form of every macro and WordPerfect 5 document below the SOURCE files "
+        "and folders; prints path:line:text, the lines numbered as `quillkit convert` writes the text "
+        "(a document's as the text of the macro it holds). Names in braces "
         "({Home}, {ASSIGN}) are found whatever their letter case. Exit status 0 found, 1 nothing "
         "found, 2 an error.");
     find->add_option("PATTERN", settings->pattern, "The text to find (fixed text unless -e is given)");
-    find->add_option("SOURCE", settings->sources, "Macro files and folders (folders are searched recursively)");
+    find->add_option("SOURCE", settings->sources, "Macro and document files and folders (folders are searched recursively)");
     find->add_option("-e,--regexp", settings->regex, "Search for an RE2 regular expression instead of PATTERN");
     find->add_flag("-F,--fixed-strings", settings->fixed, "PATTERN is fixed text (the default)");
     find->add_flag("-i,--ignore-case", settings->ignoreCase, "Ignore letter case");

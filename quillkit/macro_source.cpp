@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sstream>
 
 #include "common/binary_file.h"
 #include "common/code_page.h"
@@ -9,6 +10,8 @@
 #include "common/macro_file.h"
 #include "common/tool_frame.h"
 #include "converter/macro_to_text.h"
+#include "converter/text_to_macro.h"
+#include "quillkit/memory_file.h"
 
 namespace quillkit_cli {
 
@@ -20,7 +23,56 @@ Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) 
     return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
 }
 
-ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason) {
+namespace {
+
+// A WordPerfect 5 document that the converter can read: not keyed, of version 5.
+bool IsWp5Document(const WpPrefix& prefix, std::size_t got) {
+    return got == kWpPrefixSize && IsWpFile(prefix) && prefix.fileType == kFileTypeDocument &&
+           prefix.majorVersion == kWp5DocumentMajorVersion;
+}
+
+// The macro the converter makes of a document, read back into `macro`. The converter's
+// warnings (a name in braces it does not know) are not the search's business and are
+// dropped; a document it refuses is Failed with its reason.
+ReadOutcome ReadDocumentSource(BinaryFile& file, const std::string& path, const KeyNameTable& names,
+                               MacroSource& macro, std::string& reason) {
+    if (IsEncrypted(macro.prefix)) {
+        reason = PasswordProtectedMessage(path);
+        return ReadOutcome::Failed;
+    }
+    StringSink sink;
+    try {
+        std::ostringstream dropped;
+        ThreadStreams quiet(&dropped, &dropped);
+        file.Seek(macro.prefix.bodyOffset);
+        OutputBuffer out(sink);
+        converter::WriteDocumentAsMacro(file, names,
+                                        {names.ProductType(), names.MajorVersion(), names.MinorVersion()}, out);
+        out.Flush();
+    } catch (const FatalStop& stop) {
+        reason = path + ": " + stop.message + ReasonLine(stop.reason);
+        return ReadOutcome::Failed;
+    } catch (const RuntimeStop& stop) {
+        reason = "Error reading " + path + ReasonLine(stop.code);
+        return ReadOutcome::Failed;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(sink.bytes.data());
+    const std::size_t have = sink.bytes.size();
+    std::optional<DescriptionPacket> packet = DescriptionPacketIn(bytes, have);
+    if (have < kWpPrefixSize || !packet) {
+        reason = path + ": Error reading MacroFile";
+        return ReadOutcome::Failed;
+    }
+    macro.prefix = WpPrefix::FromBytes(bytes);
+    macro.description = std::move(packet->text);
+    macro.words = BodyWordsIn(bytes, have, macro.prefix.bodyOffset);
+    return ReadOutcome::Macro;
+}
+
+}  // namespace
+
+ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason,
+                            const KeyNameTable* documents) {
     errno = 0;
     std::optional<BinaryFile> file = OpenForRead(path);
     if (!file) {
@@ -40,7 +92,10 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
         macro.prefix = got == kWpPrefixSize ? WpPrefix::FromBytes(buffer.data()) : WpPrefix{};
         const std::uint64_t size = have < kFirstRead ? have : file->Size();
         switch (TestMacro(macro.prefix, got, size)) {
-            case MacroTest::NotMacro: return ReadOutcome::NotMacro;
+            case MacroTest::NotMacro:
+                if (documents && IsWp5Document(macro.prefix, got))
+                    return ReadDocumentSource(*file, path, *documents, macro, reason);
+                return ReadOutcome::NotMacro;
             case MacroTest::Encrypted: reason = PasswordProtectedMessage(path); return ReadOutcome::Failed;
             case MacroTest::Damaged: reason = DamagedMacroMessage(path, macro.prefix, size); return ReadOutcome::Failed;
             case MacroTest::Macro: break;
@@ -66,10 +121,11 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
     return ReadOutcome::Macro;
 }
 
-ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason) {
-    const ReadOutcome outcome = ReadMacroSource(entry.path, macro, reason);
+ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason,
+                             const KeyNameTable* documents) {
+    const ReadOutcome outcome = ReadMacroSource(entry.path, macro, reason, documents);
     if (outcome != ReadOutcome::NotMacro || !entry.named) return outcome;
-    reason = entry.path + " is not a macro";
+    reason = entry.path + (documents ? " is neither a macro nor a WordPerfect 5 document" : " is not a macro");
     return ReadOutcome::Failed;
 }
 

@@ -33,11 +33,17 @@ enum class ReadOutcome { Macro, NotMacro, Failed };
 // Reads a macro file whole. NotMacro for a WordPerfect file of another type (or no
 // WordPerfect file at all); Failed, with the reason in the tools' words, for a file
 // that cannot be opened or read, a password-protected macro or a cut index block.
-ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason);
+// Given a table, a WordPerfect 5 document is read too, as the macro the converter makes
+// of it with that table (stamped with the table's product and version); a keyed
+// document, or one the converter refuses, is Failed with the converter's reason.
+ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason,
+                            const quillkit::KeyNameTable* documents = nullptr);
 
 // Reads a file of the archive as ReadMacroSource does; a file named on the command line
-// that is no macro is Failed, with the reason "... is not a macro".
-ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason);
+// that is no macro is Failed, with the reason "... is not a macro" (or "... is neither
+// a macro nor a WordPerfect 5 document" when documents are read).
+ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason,
+                             const quillkit::KeyNameTable* documents = nullptr);
 
 // The description in UTF-8, as the "Description" line of the text shows it.
 std::string DescriptionUtf8(const MacroSource& macro);

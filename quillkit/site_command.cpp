@@ -1,12 +1,19 @@
 #include "quillkit/site_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 
+#include "common/dos_names.h"
 #include "common/safe_output.h"
 #include "common/tool_frame.h"
 #include "quillkit/call_graph.h"
@@ -42,6 +49,45 @@ std::string WriteSiteFile(const std::string& path, const std::string& bytes) {
         return std::strerror(stop.code);
     }
     return std::string();
+}
+
+// Removes the pages an earlier run left in the pages' folder for macros this run has
+// no page for (gone from the archive, or named otherwise): regular files named as
+// pages are named that begin as a macro's page begins. Anything else in the folder is
+// left as it is. The number removed; those that could not be removed go to failures.
+std::size_t RemoveOldPages(const std::string& folder, const std::vector<std::string>& pages,
+                           std::vector<std::string>& failures) {
+    const std::set<std::string_view> current(pages.begin(), pages.end());
+    std::vector<std::string> old;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!IsPageName(name) || current.count(name) != 0) continue;
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status;
+        std::string start(kMacroPageStartBytes, '\0');
+        std::size_t got = 0;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+            while (got < start.size()) {
+                const ssize_t n = ::read(fd, start.data() + got, start.size() - got);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+        }
+        ::close(fd);
+        start.resize(got);
+        if (IsMacroPageStart(start)) old.push_back(path);
+    }
+    std::sort(old.begin(), old.end());
+    std::size_t removed = 0;
+    for (const std::string& path : old) {
+        if (::unlink(path.c_str()) == 0) ++removed;
+        else failures.push_back("remove " + path + ": " + std::strerror(errno));
+    }
+    return removed;
 }
 
 // The call graph as SVG with links to the pages, or empty with the reason in note.
@@ -96,7 +142,14 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     Archive archive = CollectArchive(options.sources, archiveOptions,
                                      [](const ArchiveEntry& entry) { return HasWordPerfectMagic(entry.path); });
     std::ostringstream readProblems;
-    SitePlan plan = PlanSite(BuildArchiveIndex(archive, names, jobs, &readProblems), options.sources);
+    ArchiveIndex index;
+    {
+        // The calls are resolved on this thread, many of them in the same few folders,
+        // and nothing is written before the pages.
+        FolderListingScope listings;
+        index = BuildArchiveIndex(archive, names, jobs, &readProblems);
+    }
+    SitePlan plan = PlanSite(std::move(index), options.sources);
     const std::vector<IndexRecord>& records = plan.index.records;
 
     // The pages are flushed to disk together at the end, not one by one.
@@ -105,7 +158,7 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     std::size_t written = 0;
     auto wrote = [&](const std::string& path, const std::string& reason) {
         if (reason.empty()) ++written;
-        else failures.push_back(path + ": " + reason);
+        else failures.push_back("write " + path + ": " + reason);
     };
     {
         std::uint64_t totalBytes = 0;
@@ -120,6 +173,7 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
             });
         progress.Erase();
     }
+    const std::size_t removed = RemoveOldPages(pages, plan.pages, failures);
     std::string note;
     std::string svg = GraphSvg(plan, note);
     const std::string title =
@@ -128,16 +182,17 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     wrote(options.output + "/index.html",
           WriteSiteFile(options.output + "/index.html", IndexPage(plan, title, svg, note)));
     if (!SyncFileSystems({options.output}))
-        failures.push_back(options.output + ": the site could not be flushed to disk" + ReasonLine(errno));
+        failures.push_back("write " + options.output + ": the site could not be flushed to disk" + ReasonLine(errno));
     SetDeferredSync(false);
 
     const std::size_t unreadable = plan.index.summary.problems.size();
     if (!options.quiet) {
-        err << records.size() << (records.size() == 1 ? " macro, " : " macros, ") << written << " files written, "
-            << unreadable << " not readable, " << failures.size() << " failed\n";
+        err << records.size() << (records.size() == 1 ? " macro, " : " macros, ") << written << " files written, ";
+        if (removed != 0) err << removed << (removed == 1 ? " old page removed, " : " old pages removed, ");
+        err << unreadable << " not readable, " << failures.size() << " failed\n";
     }
     err << readProblems.str();
-    for (const std::string& failure : failures) err << "quillkit site: Unable to write " << failure << "\n";
+    for (const std::string& failure : failures) err << "quillkit site: Unable to " << failure << "\n";
     return failures.empty() && unreadable == 0 ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 #include "quillkit/site_html.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 
@@ -104,6 +105,21 @@ std::string LabelAnchor(std::string_view labelName) {
     return id;
 }
 
+namespace {
+
+// The characters a page name keeps of a path; the others become "_", and "/" "~".
+bool KeptInPageName(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+}  // namespace
+
+bool IsPageName(std::string_view name) {
+    constexpr std::string_view kHtml = ".html";
+    if (name.size() <= kHtml.size() || name[0] == '.' || name.substr(name.size() - kHtml.size()) != kHtml) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return KeptInPageName(c) || c == '_' || c == '~'; });
+}
+
 std::vector<std::string> PageNames(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     names.reserve(paths.size());
@@ -118,8 +134,7 @@ std::vector<std::string> PageNames(const std::vector<std::string>& paths) {
         for (char c : path) {
             if (c == '/') {
                 base += '~';
-            } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.') {
+            } else if (KeptInPageName(c)) {
                 base += c;
             } else {
                 base += '_';

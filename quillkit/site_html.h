@@ -41,4 +41,8 @@ std::string LabelAnchor(std::string_view labelName);
 // macro has a page of its own and the same archive always gives the same names.
 std::vector<std::string> PageNames(const std::vector<std::string>& paths);
 
+// Whether a file name is one that PageNames could give: only the characters it keeps
+// or puts in, not beginning with ".", ending in ".html".
+bool IsPageName(std::string_view name);
+
 }  // namespace quillkit_cli

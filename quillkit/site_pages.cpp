@@ -1,13 +1,14 @@
 #include "quillkit/site_pages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <sstream>
 #include <streambuf>
-#include <unordered_map>
 
 #include "calls/call_scan.h"
 #include "common/code_page.h"
@@ -41,9 +42,11 @@ class WordHtmlCache {
 public:
     WordHtmlCache(const NameLookup& names, const NotationSettings& settings) : names_(names), settings_(settings) {}
     const WordHtml& Of(std::uint16_t word) {
-        auto found = words_.find(word);
-        if (found != words_.end()) return found->second;
-        return words_.emplace(word, Make(word)).first->second;
+        std::unique_ptr<std::optional<WordHtml>[]>& block = blocks_[word >> 8];
+        if (!block) block = std::make_unique<std::optional<WordHtml>[]>(256);
+        std::optional<WordHtml>& w = block[word & 0xFF];
+        if (!w) w = Make(word);
+        return *w;
     }
 
 private:
@@ -93,7 +96,7 @@ private:
 
     const NameLookup& names_;
     NotationSettings settings_;
-    std::unordered_map<std::uint16_t, WordHtml> words_;
+    std::unique_ptr<std::optional<WordHtml>[]> blocks_[256];   // by class, made when first met
 };
 
 // A name as the listing records it: what the characters after a command spell up to
@@ -158,7 +161,23 @@ void PageHead(std::string& out, const std::string& title, const char* prefix, co
     out += "\">\n";
 }
 
+// What follows the head of a macro's page: the way back to the index.
+constexpr std::string_view kMacroPageNav = "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
+
 std::string Number(std::uint64_t n) { return std::to_string(n); }
+
+// A number's decimal digits, held without a string of their own (a page writes one
+// for every line and every line it links to).
+class Digits {
+public:
+    explicit Digits(std::uint64_t n)
+        : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
+    operator std::string_view() const { return {text_, size_}; }
+
+private:
+    char text_[24];
+    std::size_t size_;
+};
 
 std::string ProductText(const IndexRecord& record) {
     std::string version = Number(record.majorVersion) + "." + Number(record.minorVersion);
@@ -210,8 +229,15 @@ private:
     std::string& Out() { return argument_ != 0 ? argumentHtml_ : *out_; }
 
     void OpenLine() {
-        std::string n = Number(line_);
-        *out_ += "<span class=\"line\" id=\"L" + n + "\"><a class=\"ln\" href=\"#L" + n + "\">" + n + "</a>";
+        const Digits number(line_);
+        std::string& out = *out_;
+        out += "<span class=\"line\" id=\"L";
+        out += number;
+        out += "\"><a class=\"ln\" href=\"#L";
+        out += number;
+        out += "\">";
+        out += number;
+        out += "</a>";
         if (inComment_) *out_ += "<span class=\"comment\">";
         lineOpen_ = true;
     }
@@ -277,17 +303,14 @@ private:
 
     void Word(std::size_t i) {
         std::uint16_t word = words_[i];
-        {
-            const WordHtml& w = cache_.Of(word);
-            caseLabel_.reset();
-            ahead_.SetNext(i + 1);
-            scanner_.Feed(word, w.listed, w.name ? &*w.name : nullptr, ahead_);
-        }
+        const WordHtml& w = cache_.Of(word);
+        caseLabel_.reset();
+        ahead_.SetNext(i + 1);
+        scanner_.Feed(word, w.listed, w.name ? &*w.name : nullptr, ahead_);
         if (word == kLineEndWord || word == kReturnWord) {
             EndLine();
             return;
         }
-        const WordHtml& w = cache_.Of(word);
         if (w.kind == Kind::Nothing && w.text.empty()) return;
         if (!lineOpen_) OpenLine();
         if (argument_ != 0) {
@@ -347,8 +370,12 @@ void LineLinks(std::string& out, const xref::LineList& lines) {
     lines.ForEach([&](std::uint64_t line) {
         if (!first) out += ' ';
         first = false;
-        std::string n = Number(line);
-        out += "<a href=\"#L" + n + "\">" + n + "</a>";
+        const Digits number(line);
+        out += "<a href=\"#L";
+        out += number;
+        out += "\">";
+        out += number;
+        out += "</a>";
     });
 }
 
@@ -527,7 +554,7 @@ std::string MacroPageOfBody(const SitePlan& plan, std::size_t index, const std::
     std::string out;
     out.reserve(16384);
     PageHead(out, HtmlUtf8(plan.shown[index]), "../", "macro");
-    out += "<nav><a href=\"../index.html\">All macros</a></nav>\n<h1>";
+    out += kMacroPageNav;
     AppendHtmlUtf8(out, plan.shown[index]);
     out += "</h1>\n<table class=\"facts\">\n<tr><th>Description</th><td class=\"description\">";
     AppendHtmlUtf8(out, record.description);
@@ -675,6 +702,22 @@ std::string IndexPage(const SitePlan& plan, const std::string& title, const std:
     out += "</section>\n";
     out += rows + "];\n" + search + "];\n</script>\n<script>" + kIndexScript + "</script>\n</body>\n</html>\n";
     return out;
+}
+
+bool IsMacroPageStart(std::string_view bytes) {
+    // The head of a page with an empty title, cut where the title goes: a title is
+    // escaped text, so the first "</title>" ends it.
+    static const std::pair<std::string, std::string> kAround = [] {
+        std::string head;
+        PageHead(head, "", "../", "macro");
+        head += kMacroPageNav;
+        const std::size_t title = head.find("</title>");
+        return std::make_pair(head.substr(0, title), head.substr(title));
+    }();
+    const auto& [before, after] = kAround;
+    if (bytes.substr(0, before.size()) != before) return false;
+    const std::size_t end = bytes.find("</title>", before.size());
+    return end != std::string_view::npos && bytes.substr(end, after.size()) == after;
 }
 
 const std::string& SiteStyleSheet() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/name_lookup.h"
@@ -41,6 +42,12 @@ std::string MacroPageOfBody(const SitePlan& plan, std::size_t index, const std::
 // pages), or empty with graphNote saying why there is none.
 std::string IndexPage(const SitePlan& plan, const std::string& title, const std::string& graphSvg,
                       const std::string& graphNote);
+
+// Whether a file that begins with these bytes (its first kMacroPageStartBytes, or all
+// of a shorter one) is a macro's page as MacroPage writes it: its head, whatever its
+// title, and the link back to the index.
+inline constexpr std::size_t kMacroPageStartBytes = 65536;
+bool IsMacroPageStart(std::string_view bytes);
 
 // The style sheet shared by every page.
 const std::string& SiteStyleSheet();

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/document_builder.h"
 #include "support/macro_builder.h"
 #include "support/test_files.h"
 
@@ -115,12 +116,46 @@ TEST_F(FindTest, LinesAreNumberedAsTheConvertedText) {
     EXPECT_EQ(text[8], "dle");
 }
 
+// One run of quillkit find: its arguments and all that it should give.
+struct FindCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+};
+
+void CheckFind(const TempDir& dir, const FindCase& c) {
+    std::vector<std::string> args{"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = Quillkit(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+}
+
+// A WordPerfect 5 document is searched as the macro it holds, numbered as the text of
+// that macro; a keyed one is reported, and a text file named on the command line is
+// neither.
+TEST(QuillkitFindTest, DocumentsAreSearchedAsTheirMacros) {
+    TempDir dir;
+    dir.Write("letter.wp", DocumentBuilder()
+                               .Text("File           letter").HardReturn()
+                               .Text("Description    A letter & more").HardReturn().HardReturn()
+                               .BoldOn().Text("{Home}").BoldOff().Text("Dear Madam").HardReturn()
+                               .Text("Yours").String());
+    dir.Write("keyed.wp", DocumentBuilder().EncryptionKey(0x1234).Text("Dear Madam").String());
+    dir.Write("plain.txt", "Dear Madam\n");
+    const FindCase cases[] = {
+        {{"{home}Dear", "letter.wp"}, 0, "letter.wp:4:{Home}Dear\xC2\xB7Madam\n", ""},
+        {{"Yours", "letter.wp"}, 0, "letter.wp:5:Yours\n", ""},
+        {{"--description", "& more", "letter.wp"}, 0, "letter.wp:2:Description    A letter & more\n", ""},
+        {{"-l", "Madam", "."}, 2, "./letter.wp\n", "quillkit find: ./keyed.wp is password-protected: save it without a password first\n"},
+        {{"-l", "Madam", "plain.txt"}, 2, "", "quillkit find: plain.txt is neither a macro nor a WordPerfect 5 document\n"},
+    };
+    for (const FindCase& c : cases) CheckFind(dir, c);
+}
+
 TEST_F(FindTest, ExitStatusesAndMatchesThatAreNotThere) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string out, err;
-    } cases[] = {
+    const FindCase cases[] = {
         // A line end of the macro ends a line: "nee" and "dle" are two lines.
         {{"eedle", "memo.wpm"}, 0, "memo.wpm:6:" + std::string(198, 'a') + "needle\n", ""},
         {{"nee dle", "memo.wpm"}, 1, "", ""},
@@ -132,14 +167,7 @@ TEST_F(FindTest, ExitStatusesAndMatchesThatAreNotThere) {
         {{"-e", "(", "memo.wpm"}, 2, "", "quillkit find: Bad regular expression: missing ): (\n"},
         {{"{x}", "."}, 0, "./sub/other.wpm:4:Total{x}{Enter}\n", "Warning: {x} not recognized. Treating as text\n"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args{"find"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        ProgramResult r = Quillkit(dir, args);
-        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
-    }
+    for (const FindCase& c : cases) CheckFind(dir, c);
 }
 
 // A tree with a macro of each kind: assignments and reads, a case list, labels, calls

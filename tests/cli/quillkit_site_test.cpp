@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -206,6 +207,38 @@ TEST(QuillkitSite, MacroPageIsTheKeptOne) {
     std::string page = dir.Read("site/m/main.wpm.html");
     if (std::getenv("QUILLKIT_UPDATE_GOLDEN") != nullptr) WriteFileBytes(kept, page);
     EXPECT_EQ(page, ReadFileBytes(kept));
+}
+
+// A macro gone from the archive, and one renamed, leave pages from the run before;
+// the next run removes those, and nothing else that is in the pages' folder.
+TEST(QuillkitSite, ARunRemovesThePagesAnEarlierRunLeftAndNothingElse) {
+    TempDir dir;
+    BuildArchive(dir);
+    MakeSite(dir);
+    const std::string oldPage = dir.Read("site/m/helper.wpm.html");
+    std::filesystem::remove(dir / "archive/helper.wpm");
+    std::filesystem::rename(dir / "archive/copy.wpm", dir / "archive/twin.wpm");
+    const std::pair<const char*, std::string> kKept[] = {
+        {"site/m/notes.html", "<p>mine</p>\n"},                                // named like a page
+        {"site/m/draft.wpm.html", oldPage.substr(0, oldPage.find("<nav>"))},   // begins like one, no more
+        {"site/m/saved copy.html", oldPage},                                   // a page under another name
+        {"site/m/HELPER.WPM.bak", oldPage},
+        {"site/old.wpm.html", oldPage},                                        // not in the pages' folder
+    };
+    for (const auto& [name, bytes] : kKept) dir.Write(name, bytes);
+    std::filesystem::create_symlink("../index.html", dir / "site/m/alias.wpm.html");
+
+    ProgramResult run = RunProgram(ProgramFile("quillkit"), {"site", "archive", "-o", "site"}, InFolder(dir));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "6 macros, 8 files written, 2 old pages removed, 0 not readable, 0 failed\n");
+    EXPECT_FALSE(dir.Exists("site/m/helper.wpm.html"));
+    EXPECT_FALSE(dir.Exists("site/m/copy.wpm.html"));
+    EXPECT_TRUE(dir.Exists("site/m/twin.wpm.html"));
+    for (const auto& [name, bytes] : kKept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dir.Read(name), bytes);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "site/m/alias.wpm.html"));
 }
 
 TEST(QuillkitSite, ReportsWhatItCannotUse) {

@@ -1,8 +1,11 @@
 // A macro's page of the site under libFuzzer: any body (and description) in, with a
 // fixed name table, the page out. Whatever the words, the page is UTF-8, holds no
-// control character but the line feed, and every span and link it opens it closes.
+// control character but the line feed, and every span and link it opens it closes;
+// whatever its title, a later run knows it for a page of its own. The input itself,
+// taken as a file found among the pages, is looked at without harm.
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/notation.h"
@@ -60,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) std::abort();
     if (Count(page, "<span") != Count(page, "</span>")) std::abort();
     if (Count(page, "<a ") != Count(page, "</a>")) std::abort();
+    if (!IsMacroPageStart(std::string_view(page).substr(0, kMacroPageStartBytes))) std::abort();
+    IsMacroPageStart(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -47,12 +47,24 @@ class Rows(HTMLParser):
             self.count = data
 
 
-def browse(url, profile):
+def chromium(profile):
+    """Headless Chromium's command line, with nothing fetched and its own profile."""
     args = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile]
     if os.geteuid() == 0:
         args.append("--no-sandbox")
-    run = subprocess.run(args + ["--dump-dom", url], capture_output=True, text=True, timeout=120)
+    return args
+
+
+def no_chromium():
+    """True, after saying so, when Chromium is not installed: the test is skipped."""
+    if CHROMIUM is None:
+        print("SKIPPED: Chromium is not installed (Debian package chromium)")
+    return CHROMIUM is None
+
+
+def browse(url, profile):
+    run = subprocess.run(chromium(profile) + ["--dump-dom", url], capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
         sys.exit(f"chromium failed ({run.returncode}): {run.stderr}")
     rows = Rows()
@@ -61,8 +73,7 @@ def browse(url, profile):
 
 
 def main():
-    if CHROMIUM is None:
-        print("SKIPPED: Chromium is not installed (Debian package chromium)")
+    if no_chromium():
         return 77
     quillkit, examples = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:

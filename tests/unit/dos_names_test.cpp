@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/test_files.h"
@@ -82,6 +87,45 @@ TEST(DosNames, AnExactMatchWinsThenTheFirstInByteOrder) {
     dir.Write("A.txt", "2");
     EXPECT_EQ(ResolveName(dir / "a.TXT"), dir / "a.TXT");
     EXPECT_EQ(ResolveName(dir / "A.TXT"), dir / "A.txt");  // "A.txt" sorts before "a.TXT"
+}
+
+TEST(DosNames, AFolderListingScopeFindsWhatTheDiskFinds) {
+    TempDir dir;
+    mkdir((dir / "Macros").c_str(), 0755);
+    dir.Write("Macros/Sub.wpm", "x");
+    dir.Write("Macros/a.TXT", "1");
+    dir.Write("Macros/A.txt", "2");
+    const std::string kNames[] = {"MACROS/SUB.WPM", "macros/sub.wpm", "MACROS/A.TXT", "Macros/a.TXT",
+                                  "MACROS/GONE.WPM", "NOFOLDER/SUB.WPM", "Macros", "MACROS/"};
+    std::vector<std::pair<std::optional<std::string>, std::string>> plain;
+    for (const std::string& name : kNames) plain.emplace_back(FindExisting(dir / name), ResolveName(dir / name));
+    FolderListingScope listings;
+    for (int pass = 0; pass < 2; ++pass) {   // the second pass from the kept listings
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            SCOPED_TRACE(kNames[i]);
+            EXPECT_EQ(FindExisting(dir / kNames[i]), plain[i].first);
+            EXPECT_EQ(ResolveName(dir / kNames[i]), plain[i].second);
+        }
+    }
+}
+
+TEST(DosNames, AFolderIsReadOnceWhileItsScopeLivesAndAfreshAfter) {
+    TempDir dir;
+    dir.Write("Old.wpm", "x");
+    {
+        FolderListingScope outer;
+        EXPECT_EQ(ResolveName(dir / "OLD.WPM"), dir / "Old.wpm");
+        {
+            FolderListingScope inner;   // not kept: the outer one stays in force
+        }
+        unlink((dir / "Old.wpm").c_str());
+        dir.Write("new.wpm", "y");
+        // The folder is not read again while the scope lives.
+        EXPECT_EQ(ResolveName(dir / "OLD.WPM"), dir / "Old.wpm");
+        EXPECT_EQ(ResolveName(dir / "NEW.WPM"), dir / "NEW.WPM");
+    }
+    EXPECT_EQ(ResolveName(dir / "OLD.WPM"), dir / "OLD.WPM");
+    EXPECT_EQ(ResolveName(dir / "NEW.WPM"), dir / "new.wpm");
 }
 
 TEST(DosNames, DirectoriesAndFifosAreNotFiles) {
