@@ -553,16 +553,21 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             callCount += record.calls.size();
             if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
         });
+    // The calls are resolved in as many runs of records as there are threads worth
+    // starting, each thread reading a folder once for all the names it looks up there
+    // in other case (most of them missing); nothing is written meanwhile.
     const std::size_t count = index.records.size();
-    auto resolve = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) ResolveCalls(index.records[i], fullPaths[i], paths, index.records);
+    const unsigned resolvers = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + callCount / kCallsPerThread));
+    auto resolve = [&](std::size_t part) {
+        FolderListingScope listings;
+        for (std::size_t i = part * count / resolvers; i < (part + 1) * count / resolvers; ++i)
+            ResolveCalls(index.records[i], fullPaths[i], paths, index.records);
         return true;
     };
-    const unsigned resolvers = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + callCount / kCallsPerThread));
     if (resolvers > 1)
-        RunBatches<bool>(count, resolvers, resolve, [](std::size_t, bool&) {});
+        RunJobs<bool>(resolvers, resolvers, resolve, [](std::size_t, bool&) {});
     else
-        resolve(0, count);
+        resolve(0);
     summary.macros = count;
     SummariseCalls(index);
     summary.identical = bodies.Groups();
