@@ -30,11 +30,16 @@ BinaryFile::~BinaryFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
+namespace {
+
+// Reads until count bytes or the end of the file: at the file's position, or at an
+// offset (atOffset) without moving it.
+std::size_t ReadFully(int fd, void* buffer, std::size_t count, bool atOffset, std::uint64_t offset) {
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, p + done, count - done);
+        ssize_t n = atOffset ? ::pread(fd, p + done, count - done, static_cast<off_t>(offset + done))
+                             : ::read(fd, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             RuntimeErrorFromErrno();
@@ -43,6 +48,14 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+}  // namespace
+
+std::size_t BinaryFile::Read(void* buffer, std::size_t count) { return ReadFully(fd_, buffer, count, false, 0); }
+
+std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    return ReadFully(fd_, buffer, count, true, offset);
 }
 
 void BinaryFile::Write(const void* data, std::size_t count) {

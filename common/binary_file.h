@@ -26,6 +26,9 @@ public:
     int Descriptor() const { return fd_; }
     // Reads up to count bytes; fewer only at the end of the file.
     std::size_t Read(void* buffer, std::size_t count);
+    // Reads at an offset without moving the file's position, so that several threads
+    // may read one file at once.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
     void Write(const void* data, std::size_t count);
     void Seek(std::uint64_t offset);
     std::uint64_t Position();

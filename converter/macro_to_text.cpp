@@ -1,6 +1,7 @@
 #include "converter/macro_to_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/char_map.h"
@@ -8,6 +9,7 @@
 #include "common/macro_file.h"
 #include "common/macro_word.h"
 #include "converter/text_reader.h"
+#include "converter/text_threads.h"
 
 namespace converter {
 
@@ -142,7 +144,36 @@ bool MacroTextWriter::MakeNumeric(Piece& piece) {
 }
 
 void MacroTextWriter::WarnUnreadable(std::uint16_t word, std::string_view text) {
+    if (warnings_ != nullptr) {
+        *warnings_ += "Warning: word " + HexWord(word) + " has no form that reads back; written as ";
+        *warnings_ += text;
+        *warnings_ += "\n";
+        return;
+    }
     StdOut() << "Warning: word " << HexWord(word) << " has no form that reads back; written as " << text << "\n";
+}
+
+bool MacroTextWriter::LineStart::SameText(const LineStart& other) const {
+    quillkit::EncoderState a = state, b = other.state;
+    a.inComment = b.inComment = false;
+    return a == b && firstBodyLine == other.firstBodyLine;
+}
+
+void MacroTextWriter::StartAt(const LineStart& start) {
+    ClearLine();
+    pendingZeros_ = 0;
+    held_ = 0;
+    reference_.SetState(start.state);
+    firstBodyLine_ = start.firstBodyLine;
+    StartLine();
+}
+
+void MacroTextWriter::PutConverted(std::string_view text, const LineStart& after) {
+    WriteBlock();
+    out_.WriteBlock(text.data(), text.size());
+    reference_.SetState(after.state);
+    firstBodyLine_ = after.firstBodyLine;
+    StartLine();
 }
 
 void MacroTextWriter::Word(std::uint16_t word) {
@@ -629,6 +660,25 @@ void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string
     const std::uint64_t bodyBytes = size > prefix.bodyOffset ? size - prefix.bodyOffset : 0;
     std::size_t chunk = MacroTextWriter::kBlockBytes;
     if (bodyBytes > 0 && bodyBytes < chunk) chunk = static_cast<std::size_t>(bodyBytes + 2) & ~std::size_t{1};
+    if (WritesOnThreads(bodyBytes, settings)) {
+        // A big body is read by the threads that convert it, each its own pieces.
+        std::uint64_t start = prefix.bodyOffset;
+        std::uint8_t lead[2] = {};
+        if (macro.ReadAt(start, lead, 2) == 2 && ReadLe16(lead) == kBodyLeadWord) start += 2;
+        const std::uint64_t words = size > start ? (size - start) / 2 : 0;
+        WriteBodyOnThreads(
+            writer, words,
+            [&macro, start](std::uint64_t at, std::uint16_t* into, std::size_t count) {
+                const std::size_t got = macro.ReadAt(start + 2 * at, into, 2 * count) / 2;
+                if constexpr (std::endian::native != std::endian::little)
+                    for (std::size_t i = 0; i < got; ++i)
+                        into[i] = ReadLe16(reinterpret_cast<const std::uint8_t*>(into + i));
+                return got;
+            },
+            names, settings);
+        writer.Finish();
+        return;
+    }
     MacroBodyReader body(macro, prefix.bodyOffset, chunk);
     for (;;) {
         const std::vector<std::uint16_t>& chunk = body.NextChunk();

@@ -88,6 +88,31 @@ public:
     void ReadBackEveryLine() { fastLines_ = false; }
     void ObserveLines(LineObserver* observer) { observer_ = observer; }
 
+    // What the reader carries from the lines before into a line: its state (the comment
+    // command's own, which decides only the reader's warning about a code inside a
+    // comment, included but never compared) and whether it is the first body line.
+    struct LineStart {
+        quillkit::EncoderState state;
+        bool firstBodyLine = true;
+        // Two line starts from which the same words give the same text.
+        bool SameText(const LineStart& other) const;
+    };
+    // Whether the writer stands at the start of a line with nothing held back; the state
+    // there.
+    bool AtLineStart() const { return line_.empty() && pendingZeros_ == 0; }
+    LineStart StateAtLineStart() const { return LineStart{reference_.State(), firstBodyLine_}; }
+    // For a piece of a body converted apart: starts over at a line start in that state,
+    // with nothing in the block.
+    void StartAt(const LineStart& start);
+    // Writes out what the block holds (a piece's text, all of it).
+    void FlushBlock() { WriteBlock(); }
+    // The text of a piece converted apart from a line start like the writer's own: what
+    // the block holds goes out first, then the text, and the writer goes on after it.
+    void PutConverted(std::string_view text, const LineStart& after);
+    // Warnings of words without a form that reads back go to this string instead of
+    // standard output (nullptr: standard output again).
+    void CollectWarnings(std::string* warnings) { warnings_ = warnings; }
+
     // The longest line content the text reader takes (without CR LF).
     static constexpr std::size_t kMaxLine = 253;
     // A line is broken before a word that would take it past this many characters, which
@@ -168,6 +193,7 @@ private:
     static constexpr std::size_t kNotStuck = static_cast<std::size_t>(-1);
     std::size_t stuckAt_ = kNotStuck;
     LineObserver* observer_ = nullptr;
+    std::string* warnings_ = nullptr;
     void TellLine(const std::vector<Piece>& pieces);
 };
 

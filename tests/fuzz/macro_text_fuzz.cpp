@@ -3,11 +3,13 @@
 // zero word the reader adds when the body has none). The text must also be the same
 // when every line is read back, so the lines decided by construction are checked too,
 // and reading the text back must not warn of a brace token that is no name.
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
 #include "converter/macro_to_text.h"
+#include "converter/text_threads.h"
 #include "converter/text_to_macro.h"
 #include "support/read_back.h"
 #include "fuzz/fuzz_input.h"
@@ -58,7 +60,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     StringSink text;
     text.bytes = writeText(false);
+    const std::string oneThreadWarnings = warnings.str();
     if (writeText(true) != text.bytes) std::abort();
+    // On threads, the body cut into pieces of a few words (at the line end after each
+    // cut): the same text and the same warnings.
+    converter::TextThreadSettings() = {0, std::size_t{1} + size % 7, 2};
+    if (converter::WritesOnThreads(2 * body.size() + 1, settings)) {
+        std::ostringstream threadWarnings;
+        SetStdOut(&threadWarnings);
+        StringSink threaded;
+        {
+            OutputBuffer out(threaded);
+            converter::MacroTextWriter writer(out, names, settings);
+            writer.WriteHeader("F", "D");
+            converter::WriteBodyOnThreads(
+                writer, body.size(),
+                [&body](std::uint64_t at, std::uint16_t* into, std::size_t count) {
+                    const std::size_t n = std::min<std::size_t>(count, body.size() - static_cast<std::size_t>(at));
+                    std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), n, into);
+                    return n;
+                },
+                names, settings);
+            writer.Finish();
+        }
+        if (threaded.bytes != text.bytes || threadWarnings.str() != oneThreadWarnings) std::abort();
+    }
     // Reading back may warn of a code inside a comment (the macro holds one), never of
     // a brace token that is no name: the text the writer wrote must not earn that.
     std::ostringstream readWarnings;
