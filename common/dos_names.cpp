@@ -233,9 +233,13 @@ std::string FullName(const std::string& name) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    // Both names as written, the common case: one look at each.
+    if (a.find('\0') == std::string::npos && b.find('\0') == std::string::npos &&
+        stat(NativeSeparators(a).c_str(), &sa) == 0 && stat(NativeSeparators(b).c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     auto pa = FindExisting(a);
     auto pb = FindExisting(b);
-    struct stat sa, sb;
     if (pa && pb && stat(pa->c_str(), &sa) == 0 && stat(pb->c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return SameNameIgnoringCase(FullName(a), FullName(b));

@@ -27,13 +27,25 @@ bool IsListClass(std::uint8_t wordClass) { return IsListKind(MacroWord::KindOfCl
 
 bool IsParamClass(std::uint8_t wordClass) { return IsParamKind(MacroWord::KindOfClass(wordClass)); }
 
+// The upper-case form of every byte, made once: building the table by name compares
+// names thousands of times, a byte at a time.
+const std::array<std::uint8_t, 256>& UpperBytes() {
+    static const std::array<std::uint8_t, 256> upper = [] {
+        std::array<std::uint8_t, 256> bytes{};
+        for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = UpperCp437(static_cast<std::uint8_t>(c));
+        return bytes;
+    }();
+    return upper;
+}
+
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
+    const std::array<std::uint8_t, 256>& upper = UpperBytes();
     std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        std::uint8_t x = UpperCp437(static_cast<std::uint8_t>(a[i]));
-        std::uint8_t y = UpperCp437(static_cast<std::uint8_t>(b[i]));
+        std::uint8_t x = upper[static_cast<std::uint8_t>(a[i])];
+        std::uint8_t y = upper[static_cast<std::uint8_t>(b[i])];
         if (x != y) return x < y ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

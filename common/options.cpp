@@ -72,14 +72,23 @@ std::string ConfigFileFor(const Args& args, const OptionTable& table, const std:
 }
 
 void ReadConfigFile(const std::string& name, const OptionTable& table) {
-    if (name.empty() || !FileExists(name)) return;
+    if (name.empty()) return;
+    std::optional<std::string> found = FindExisting(name);
+    if (!found) return;
+    // The open tells whether it is a regular file; only when it fails is it looked at
+    // again, to tell a file that cannot be read from one that is no file.
+    errno = 0;
+    std::optional<BinaryFile> file = OpenForRead(*found);
+    if (!file) {
+        const int reason = errno;
+        if (!FileExists(*found)) return;
+        errno = reason;
+        RuntimeErrorFromErrno();
+    }
     struct ConfigDirectory {
         explicit ConfigDirectory(std::string directory) { gConfigDirectory = std::move(directory); }
         ~ConfigDirectory() { gConfigDirectory.clear(); }
-    } applying(DirectoryPart(*FindExisting(name)));
-    errno = 0;
-    std::optional<BinaryFile> file = OpenForRead(name);
-    if (!file) RuntimeErrorFromErrno();
+    } applying(DirectoryPart(*found));
     // Line by line, so that a file of any size (or one without line ends) is read in
     // the memory of one line.
     LineReader lines(*file, {kConfigLineCapacity, true});

@@ -111,6 +111,12 @@ std::optional<int> DescriptorNamed(const std::string& path) {
 
 bool gUnnamedOutputs = true;
 
+// Whether /proc lists the program's open files, asked once a run.
+bool ProcFdAvailable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
 void GiveOwner(int fd, const struct stat& original) {
     if (original.st_uid == ::geteuid() && original.st_gid == ::getegid()) return;
     if (::fchown(fd, original.st_uid, original.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
@@ -253,20 +259,23 @@ bool SafeOutput::CreateAt(const std::string& name, bool lookUp) {
     }
     // A terminal or a pipe named through a link (/dev/stdout is /proc/self/fd/1, whose
     // link text "pipe:[...]" names no file) is written directly.
-    struct stat target;
-    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    struct stat st;
+    bool found = ::stat(path.c_str(), &st) == 0;
+    if (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         file_ = BinaryFile(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
         direct_ = file_.IsOpen();
         target_ = path;
         return direct_;
     }
+    const std::string named = path;
     if (!FollowLinks(path)) return false;
     target_ = path;
 
-    struct stat st;
-    mode_t mode = NewFileMode();
+    // A name that was no link is the file just looked at.
+    if (path != named) found = ::stat(path.c_str(), &st) == 0;
+    mode_t mode = 0;
     bool replacing = false;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (found) {
         // A terminal, a pipe or a device was taken above, before the links were followed.
         if (!S_ISREG(st.st_mode)) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -280,6 +289,8 @@ bool SafeOutput::CreateAt(const std::string& name, bool lookUp) {
         }
         mode = st.st_mode & 07777;
         replacing = true;
+    } else {
+        mode = NewFileMode();
     }
 
     RemoveStaleTemporaries(path);
@@ -290,7 +301,7 @@ bool SafeOutput::CreateAt(const std::string& name, bool lookUp) {
     // so a run that ends without a chance to clean up (SIGKILL, a power loss) leaves
     // nothing behind. A file system that cannot make one gets a named temporary.
     // The file is named later through /proc, so without /proc it gets a name now.
-    if (gUnnamedOutputs && ::access("/proc/self/fd", X_OK) == 0) {
+    if (gUnnamedOutputs && ProcFdAvailable()) {
         fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
     }
@@ -351,9 +362,10 @@ bool SafeOutput::CommitWithoutReplacing() {
 
 bool SafeOutput::PutInPlace(bool replace) {
     // The data reaches the disk before the file takes the target's place, so that after
-    // a crash the target is either the earlier file or the whole new one. The directory
-    // is not flushed: a power cut may lose the new name, and the earlier file is then
-    // still there.
+    // a crash the target is either the earlier file or the whole new one. fsync, not
+    // fdatasync: the file is new, so both wait for the same journal commit, and fsync
+    // also takes the mode and owner it was given along. The directory is not flushed: a
+    // power cut may lose the new name, and the earlier file is then still there.
     if (!DeferredSync() && ::fsync(file_.Descriptor()) != 0) RuntimeErrorFromErrno();
     if (temporary_.empty()) {
         // The unnamed file: linked under the target's name when nothing may be

@@ -5,6 +5,7 @@
 #include "common/code_page.h"
 #include "common/macro_word.h"
 #include "common/tool_frame.h"
+#include "crusher/word_scan.h"
 
 namespace crusher {
 
@@ -14,22 +15,13 @@ namespace {
 
 bool IsDigitWord(std::uint16_t w) { return w >= '0' && w <= '9'; }
 
-// Outside a name and a comment, a word that the pass writes as it is and that changes
-// nothing: a character other than the tilde, layout and the zero word, a key or a
-// parameterised word; not a command.
-bool PassesThrough(std::uint16_t w) {
-    const auto wordClass = static_cast<std::uint8_t>(w >> 8);
-    if (wordClass == 0xFC) return false;
-    if (wordClass != 0) return true;
-    return w != kNoKeystrokeWord && w != kTildeWord && !IsLayoutWord(w);
-}
-
-// A word that a name collects: a character other than the tilde, layout and the zero
-// word (keys and parameterised words are written at once, commands end the name).
-bool IsNameCharacter(std::uint16_t w) {
-    const WordKind kind = MacroWord(w).Kind();
-    if (kind == WordKind::ExtendedChar) return true;
-    return kind == WordKind::PlainChar && PassesThrough(w);
+// Whether a run holds a character (plain or extended), so that a name has begun.
+bool HoldsCharacter(const std::uint16_t* from, const std::uint16_t* to) {
+    for (; from < to; ++from) {
+        const auto wordClass = static_cast<std::uint8_t>(*from >> 8);
+        if (wordClass == kPlainClass || MacroWord::KindOfClass(wordClass) == WordKind::ExtendedChar) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -103,10 +95,22 @@ std::string ShortNameGenerator::Next(const KeptNames& kept) {
     }
 }
 
-CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, Substitutions& substitutions)
-    : options_(options), kept_(kept), substitutions_(substitutions) {}
+void CrushedWords::Grow(std::size_t more) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + more, std::size_t{4096}});
+    auto data = std::make_unique_for_overwrite<std::uint16_t[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_ * sizeof(std::uint16_t));
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
 
-void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
+CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, Substitutions& substitutions)
+    : options_(options),
+      kept_(kept),
+      substitutions_(substitutions),
+      // Past the longest name, room for the words a key is read in.
+      collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
+
+void CrushPass::Feed(std::uint16_t word, CrushedWords& out) {
     // A comment is dropped whole, from its command to the tilde that ends it, as the
     // word processor skips it: nothing inside it is written or changes the state, so a
     // comment in the middle of a name leaves the name as one.
@@ -136,18 +140,18 @@ void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
         case WordKind::CharParam:
             // Keys and parameterised elements are written at once, also in the middle
             // of a name, whose characters are still collected as one name.
-            out.push_back(word);
+            out.Put(word);
             return;
         case WordKind::Command:
             BreakName(out);
-            out.push_back(word);
+            out.Put(word);
             Command(w.Value());
             return;
         case WordKind::PlainChar:
             if (word == kNoKeystrokeWord) {
                 // The body's closing zero word stays after a name left open.
                 BreakName(out);
-                out.push_back(word);
+                out.Put(word);
             } else if (word == kTildeWord) {
                 Tilde(out);
             } else {
@@ -160,64 +164,112 @@ void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
     }
 }
 
-void CrushPass::Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out) {
+void CrushPass::Feed(std::span<const std::uint16_t> words, CrushedWords& out) {
     const std::uint16_t* at = words.data();
     const std::uint16_t* const end = at + words.size();
     // The output is seldom longer than the input: room for it once, not word by word.
-    out.reserve(out.size() + words.size());
+    out.Reserve(words.size());
     while (at < end) {
         if (inComment_) {
-            const std::uint16_t* tilde = std::find(at, end, kTildeWord);
+            const std::uint16_t* tilde = FindTilde(at, end);
             if (tilde == end) return;
             inComment_ = false;
             at = tilde + 1;
             continue;
         }
+        // A stretch of words taken alike, then the word that ended it, which may change
+        // the state, word by word.
         if (!caseEndPending_) {
-            const std::uint16_t* from = at;
-            at = CollectingCrushedName() ? CollectRun(at, end) : CopyRun(at, end, out);
-            if (at != from) continue;
+            if (!CollectingCrushedName()) {
+                at = CopyRun(at, end, out);
+            } else if (collectedSize_ == 0) {
+                // A name that lies whole in the block, up to its tilde, is taken from
+                // there (when its key's words can be read there); else its first
+                // stretch is collected and the rest follows.
+                const std::uint16_t* const from = at;
+                at = NameStretch(at, static_cast<std::size_t>(end - at) > kLongestName ? at + kLongestName : end);
+                if (at != from) {
+                    nameOpen_ = true;
+                    if (at < end && *at == kTildeWord && end - from >= static_cast<std::ptrdiff_t>(kKeyWords)) {
+                        EndArgument(from, static_cast<std::size_t>(at - from), out);
+                        ++at;
+                        continue;
+                    }
+                    Collect(from, static_cast<std::size_t>(at - from));
+                }
+                at = CollectRun(at, end);
+            } else {
+                at = CollectRun(at, end);
+            }
         }
-        Feed(*at++, out);
+        if (at < end) Feed(*at++, out);
     }
 }
 
-const std::uint16_t* CrushPass::CopyRun(const std::uint16_t* at, const std::uint16_t* end,
-                                        std::vector<std::uint16_t>& out) {
+void CrushPass::Finish(CrushedWords& out) { WriteCollected(out); }
+
+void CrushPass::AppendTo(std::vector<std::uint16_t>& out) {
+    const auto words = scratch_.Words();
+    out.insert(out.end(), words.begin(), words.end());
+    scratch_.Clear();
+}
+
+void CrushPass::Feed(std::uint16_t word, std::vector<std::uint16_t>& out) {
+    Feed(word, scratch_);
+    AppendTo(out);
+}
+
+void CrushPass::Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out) {
+    Feed(words, scratch_);
+    AppendTo(out);
+}
+
+void CrushPass::Finish(std::vector<std::uint16_t>& out) {
+    Finish(scratch_);
+    AppendTo(out);
+}
+
+const std::uint16_t* CrushPass::CopyRun(const std::uint16_t* at, const std::uint16_t* end, CrushedWords& out) {
+    // Each stretch between layout words goes out in one copy.
+    const bool inName = inVariable_ || inLabel_;
     bool character = false;
-    for (; at < end; ++at) {
-        const std::uint16_t w = *at;
-        const auto wordClass = static_cast<std::uint8_t>(w >> 8);
-        if (wordClass == 0) {
-            if (IsLayoutWord(w)) continue;
-            if (w == kNoKeystrokeWord || w == kTildeWord) break;
-            character = true;
-        } else if (wordClass == 0xFC) {
-            break;
-        } else if (MacroWord::KindOfClass(wordClass) == WordKind::ExtendedChar) {
-            character = true;
-        }
-        out.push_back(w);
+    while (at < end) {
+        const std::uint16_t* const from = at;
+        at = CopyStretch(at, end);
+        out.Put(from, static_cast<std::size_t>(at - from));
+        // The characters of a name that is written as it comes.
+        if (inName && !character) character = HoldsCharacter(from, at);
+        if (at == end || !IsLayoutWord(*at)) break;
+        ++at;
     }
-    // The characters of a name that is written as it comes.
-    if (character && (inVariable_ || inLabel_)) nameOpen_ = true;
+    if (character) nameOpen_ = true;
     return at;
 }
 
-const std::uint16_t* CrushPass::CollectRun(const std::uint16_t* at, const std::uint16_t* end) {
-    // The characters of a name, as far as the name may hold them; layout goes.
-    const std::uint16_t* const start = at;
-    for (; at < end && collected_.size() < kLongestName; ++at) {
-        if (IsLayoutWord(*at)) continue;
-        if (!IsNameCharacter(*at)) break;
-        collected_.push_back(*at);
-        nameOpen_ = true;
-    }
-    // A run that ends at once leaves the word to the word-by-word pass.
-    return at == start ? start : at;
+void CrushPass::Collect(const std::uint16_t* from, std::size_t count) {
+    std::memcpy(collected_.get() + collectedSize_, from, count * sizeof(std::uint16_t));
+    collectedSize_ += count;
 }
 
-void CrushPass::Finish(std::vector<std::uint16_t>& out) { WriteCollected(out); }
+const std::uint16_t* CrushPass::CollectRun(const std::uint16_t* at, const std::uint16_t* end) {
+    // The characters of a name, as far as the name may hold them, a stretch between
+    // layout words at a time; layout goes.
+    bool collected = false;
+    while (at < end && collectedSize_ < kLongestName) {
+        const std::size_t room = kLongestName - collectedSize_;
+        const std::uint16_t* const stop = static_cast<std::size_t>(end - at) > room ? at + room : end;
+        const std::uint16_t* const from = at;
+        at = NameStretch(at, stop);
+        if (at != from) {
+            Collect(from, static_cast<std::size_t>(at - from));
+            collected = true;
+        }
+        if (at == stop || !IsLayoutWord(*at)) break;
+        ++at;
+    }
+    if (collected) nameOpen_ = true;
+    return at;
+}
 
 void CrushPass::Command(std::uint8_t value) {
     switch (RoleOfCommand(value)) {
@@ -246,38 +298,47 @@ bool CrushPass::CollectingCrushedName() const {
     return false;
 }
 
-void CrushPass::Character(std::uint16_t word, std::vector<std::uint16_t>& out) {
+void CrushPass::Character(std::uint16_t word, CrushedWords& out) {
     if (inVariable_ || inLabel_) nameOpen_ = true;
     // A name that is not crushed is written as it comes, in its own order.
     if (CollectingCrushedName()) {
-        if (collected_.size() < kLongestName) {
-            collected_.push_back(word);
+        if (collectedSize_ < kLongestName) {
+            collected_[collectedSize_++] = word;
             return;
         }
         // Too long to be a name: what was held goes out as it was, and the rest follows.
         WriteCollected(out);
         nameTooLong_ = true;
-        out.push_back(word);
+        out.Put(word);
     } else {
-        out.push_back(word);
+        out.Put(word);
     }
 }
 
-void CrushPass::Tilde(std::vector<std::uint16_t>& out) {
+void CrushPass::Tilde(CrushedWords& out) {
+    EndArgument(collected_.get(), collectedSize_, out);
+    collectedSize_ = 0;
+}
+
+void CrushPass::EndArgument(const std::uint16_t* name, std::size_t size, CrushedWords& out) {
+    bool replaced = false;   // the name went out as its substitute (or cut, when kept)
     if (inVariable_) {
-        if (!collected_.empty()) WriteVariable(out);
+        replaced = size > 0;
+        if (replaced) WriteName(name, size, kVariableNameLength, true, out);
         inVariable_ = false;
     } else if (skipArgument_) {
         skipArgument_ = false;
     } else if (inLabel_ && !caseList_) {
-        if (!collected_.empty()) WriteLabel(out);
+        replaced = size > 0;
+        if (replaced) WriteName(name, size, kLabelNameLength, false, out);
         inLabel_ = false;
     } else if (caseList_) {
         // A case list: the expression, then pairs of a value and a label.
         if (caseArgument_ == 1) {
             inLabel_ = false;
         } else if (caseArgument_ % 2 == 1) {
-            if (!collected_.empty()) WriteLabel(out);
+            replaced = size > 0;
+            if (replaced) WriteName(name, size, kLabelNameLength, false, out);
             caseEndPending_ = true;
             inLabel_ = false;
         } else {
@@ -286,13 +347,13 @@ void CrushPass::Tilde(std::vector<std::uint16_t>& out) {
         ++caseArgument_;
     }
     // Characters that no rule took as a name stay as they were.
-    WriteCollected(out);
+    if (!replaced) out.Put(name, size);
     nameOpen_ = false;
     nameTooLong_ = false;
-    out.push_back(kTildeWord);
+    out.Put(kTildeWord);
 }
 
-void CrushPass::BreakName(std::vector<std::uint16_t>& out) {
+void CrushPass::BreakName(CrushedWords& out) {
     // A command or a zero word in the middle of a name ends it: the characters collected
     // so far are written as they were, and what follows belongs to the command.
     if (!nameOpen_) return;
@@ -303,54 +364,61 @@ void CrushPass::BreakName(std::vector<std::uint16_t>& out) {
     inLabel_ = false;
 }
 
-void CrushPass::WriteCollected(std::vector<std::uint16_t>& out) {
-    out.insert(out.end(), collected_.begin(), collected_.end());
-    collected_.clear();
+void CrushPass::WriteCollected(CrushedWords& out) {
+    out.Put(collected_.get(), collectedSize_);
+    collectedSize_ = 0;
 }
 
-void CrushPass::WriteVariable(std::vector<std::uint16_t>& out) { WriteName(kVariableNameLength, true, out); }
-
-void CrushPass::WriteLabel(std::vector<std::uint16_t>& out) { WriteName(kLabelNameLength, false, out); }
-
-void CrushPass::WriteName(std::size_t length, bool isVariable, std::vector<std::uint16_t>& out) {
-    const std::size_t used = std::min(length, collected_.size());
-    const auto end = collected_.begin() + static_cast<std::ptrdiff_t>(used);
-    // The key: the name as far as it counts, its plain characters upper-cased (a to z
-    // and code page 437's own letters), every other word as it is.
-    key_.clear();
-    for (auto w = collected_.begin(); w != end; ++w) {
-        const std::uint16_t word =
-            MacroWord(*w).Kind() == WordKind::PlainChar ? UpperCp437(static_cast<std::uint8_t>(*w)) : *w;
-        key_ += static_cast<char>(word & 0xFF);
-        key_ += static_cast<char>(word >> 8);
+void CrushPass::WriteName(const std::uint16_t* name, std::size_t size, std::size_t length, bool isVariable,
+                          CrushedWords& out) {
+    const std::size_t used = std::min(length, size);
+    if (isVariable && used == 1 && IsDigitWord(name[0])) {
+        // The variables 0 to 9 stay.
+        out.Put(name[0]);
+        return;
     }
-    bool digitVariable = isVariable && used == 1 && IsDigitWord(collected_.front());
-    bool kept = isVariable ? kept_.KeepsVariable(key_) : kept_.KeepsLabel(key_);
-    if (digitVariable || kept) {
+    // A name met before is found with one probe; only a new one is looked up in the
+    // kept names and given a short name.
+    const NameKey key = NameKey::OfReadable(name, used, isVariable);
+    NameIndex::Entry& entry = index_.Find(key);
+    if (!entry.used && !Settle(entry, key, isVariable, out)) return;
+    if (entry.kept) {
         // Written as it is, cut to the length that counts.
-        out.insert(out.end(), collected_.begin(), end);
+        out.Put(name, used);
     } else {
-        auto& given = isVariable ? givenVariables_ : givenLabels_;
-        auto found = given.find(key_);
-        if (found == given.end()) {
-            NameSet& set = isVariable ? substitutions_.variables : substitutions_.labels;
-            const NameRecord& record =
-                set.SearchOrAdd(key_, [this] { return substitutions_.generator.Next(kept_); });
-            found = given.emplace(key_, record.shortName).first;
-        }
-        for (char c : found->second) out.push_back(static_cast<std::uint8_t>(c));
+        out.Put(entry.shortName, entry.shortLength);
     }
-    collected_.clear();
+}
+
+bool CrushPass::Settle(NameIndex::Entry& entry, const NameKey& key, bool isVariable, CrushedWords& out) {
+    // The key as the trees hold it: the name as far as it counts, its plain characters
+    // upper-cased (a to z and code page 437's own letters), every other word as it is.
+    const std::string treeKey = key.TreeKey();
+    entry.kept = isVariable ? kept_.KeepsVariable(treeKey) : kept_.KeepsLabel(treeKey);
+    if (!entry.kept) {
+        NameSet& set = isVariable ? substitutions_.variables : substitutions_.labels;
+        const NameRecord& record =
+            set.SearchOrAdd(treeKey, [this] { return substitutions_.generator.Next(kept_); });
+        if (record.shortName.size() > kLongestShortName) {
+            // Not a name of the generator's: written from its record, every time.
+            for (char c : record.shortName) out.Put(static_cast<std::uint8_t>(c));
+            return false;
+        }
+        entry.shortLength = 0;
+        for (char c : record.shortName) entry.shortName[entry.shortLength++] = static_cast<std::uint8_t>(c);
+    }
+    index_.Add(entry, key);
+    return true;
 }
 
 std::vector<std::uint16_t> CrushWords(const std::vector<std::uint16_t>& body, const CrushOptions& options,
                                       const KeptNames& kept, Substitutions& substitutions) {
-    std::vector<std::uint16_t> out;
-    out.reserve(body.size());
+    CrushedWords out;
     CrushPass pass(options, kept, substitutions);
     pass.Feed(std::span<const std::uint16_t>(body), out);
     pass.Finish(out);
-    return out;
+    const auto words = out.Words();
+    return std::vector<std::uint16_t>(words.begin(), words.end());
 }
 
 }  // namespace crusher

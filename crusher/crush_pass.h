@@ -3,27 +3,30 @@
 // of letters (the same long name always by the same short one). Kept names and the
 // digit variables 0 to 9 stay as they are written.
 //
-// The pass is fed the body word by word and writes the words it keeps to an output
-// vector, so a body of any size is crushed in the memory of one chunk:
+// The pass is fed the body in chunks (or word by word) and writes the words it keeps to
+// an output block, so a body of any size is crushed in the memory of one chunk:
 //
 //     Substitutions subs;
 //     CrushPass pass(options, kept, subs);
-//     for (each word w of the body) pass.Feed(w, out);
+//     CrushedWords out;
+//     for (each chunk of the body) { pass.Feed(chunk, out); write out.Words(); out.Clear(); }
 //     pass.Finish(out);
 //     subs.variables.ForEachRecord(...);   // the listing of long and short names
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "common/name_tree.h"
+#include "crusher/name_index.h"
 
 namespace crusher {
 
@@ -105,34 +108,83 @@ struct CrushOptions {
     bool crushLabels = true;
 };
 
+// The words the pass writes, in one block that grows as it must. A stretch of words
+// goes in with one copy.
+class CrushedWords {
+public:
+    CrushedWords() = default;
+    CrushedWords(const CrushedWords&) = delete;
+    CrushedWords& operator=(const CrushedWords&) = delete;
+
+    void Put(std::uint16_t w) {
+        if (size_ == capacity_) Grow(1);
+        data_[size_++] = w;
+    }
+    void Put(const std::uint16_t* from, std::size_t count) {
+        if (count == 0) return;
+        if (capacity_ - size_ < count) Grow(count);
+        std::memcpy(data_.get() + size_, from, count * sizeof(std::uint16_t));
+        size_ += count;
+    }
+    // Room for this many words more without a new block.
+    void Reserve(std::size_t more) {
+        if (capacity_ - size_ < more) Grow(more);
+    }
+    std::span<const std::uint16_t> Words() const { return {data_.get(), size_}; }
+    std::size_t Size() const { return size_; }
+    void Clear() { size_ = 0; }
+
+private:
+    void Grow(std::size_t more);
+
+    std::unique_ptr<std::uint16_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 class CrushPass {
 public:
     CrushPass(const CrushOptions& options, const KeptNames& kept, Substitutions& substitutions);
 
     // Takes the next word of the body (after the lead word the reader skips) and
     // appends what it writes to out.
-    void Feed(std::uint16_t word, std::vector<std::uint16_t>& out);
-    // The same for a run of words: typed text outside names is copied in runs, and a
-    // comment is passed over up to its tilde in one search.
-    void Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out);
+    void Feed(std::uint16_t word, CrushedWords& out);
+    // The same for a run of words: typed text outside names is copied in stretches, a
+    // name's characters are collected in stretches, and a comment is passed over up to
+    // its tilde in one search.
+    void Feed(std::span<const std::uint16_t> words, CrushedWords& out);
     // Ends the body: a name still open is written as it was.
+    void Finish(CrushedWords& out);
+
+    // The same, appending to a vector.
+    void Feed(std::uint16_t word, std::vector<std::uint16_t>& out);
+    void Feed(std::span<const std::uint16_t> words, std::vector<std::uint16_t>& out);
     void Finish(std::vector<std::uint16_t>& out);
 
 private:
     // Copies a run of words that change nothing (typed text outside a crushed name,
     // layout dropped) and returns where it stopped.
-    const std::uint16_t* CopyRun(const std::uint16_t* at, const std::uint16_t* end, std::vector<std::uint16_t>& out);
+    const std::uint16_t* CopyRun(const std::uint16_t* at, const std::uint16_t* end, CrushedWords& out);
     // Collects a run of a crushed name's characters (layout dropped).
     const std::uint16_t* CollectRun(const std::uint16_t* at, const std::uint16_t* end);
     void Command(std::uint8_t value);
-    void Character(std::uint16_t word, std::vector<std::uint16_t>& out);
-    void Tilde(std::vector<std::uint16_t>& out);
+    void Character(std::uint16_t word, CrushedWords& out);
+    void Tilde(CrushedWords& out);
     bool CollectingCrushedName() const;
-    void BreakName(std::vector<std::uint16_t>& out);
-    void WriteCollected(std::vector<std::uint16_t>& out);
-    void WriteVariable(std::vector<std::uint16_t>& out);
-    void WriteLabel(std::vector<std::uint16_t>& out);
-    void WriteName(std::size_t length, bool isVariable, std::vector<std::uint16_t>& out);
+    void BreakName(CrushedWords& out);
+    void WriteCollected(CrushedWords& out);
+    // The tilde that ends an argument, with the name collected for it (in the collected
+    // words, or in place in the block fed, with 16 words from its first readable).
+    void EndArgument(const std::uint16_t* name, std::size_t size, CrushedWords& out);
+    // Writes the substitute of a name (or the name cut, when it stays). The 16 words
+    // from the name's first on can be read.
+    void WriteName(const std::uint16_t* name, std::size_t size, std::size_t length, bool isVariable,
+                   CrushedWords& out);
+    // Decides a name met for the first time: kept, or given its short name in the trees.
+    // False (the short name then written to out) when the name cannot be held in the index.
+    bool Settle(NameIndex::Entry& entry, const NameKey& key, bool isVariable, CrushedWords& out);
+    void Collect(const std::uint16_t* from, std::size_t count);
+    void AppendTo(std::vector<std::uint16_t>& out);
 
     const CrushOptions options_;
     const KeptNames& kept_;
@@ -147,11 +199,11 @@ private:
     bool nameOpen_ = false;        // characters of a name were met since its command
     bool nameTooLong_ = false;     // the name passed kLongestName: written through as it comes
     std::uint64_t caseArgument_ = 0;
-    std::vector<std::uint16_t> collected_;   // the name being collected
-    std::string key_;                         // the key of the name being written
-    // The short names already given, found without a walk of the trees: the trees keep
-    // the order of the listing, these the speed of a body that uses its names often.
-    std::unordered_map<std::string, std::string> givenVariables_, givenLabels_;
+    // The name being collected: room for the longest, taken once.
+    std::unique_ptr<std::uint16_t[]> collected_;
+    std::size_t collectedSize_ = 0;
+    NameIndex index_;              // what each name met so far is written as
+    CrushedWords scratch_;         // for the calls that append to a vector
 };
 
 // The pass over a whole body held in memory.

@@ -27,7 +27,7 @@ constexpr const char* kYears = "2026";
 constexpr const char* kDefaultExtension = "WPM";
 // The body is read and crushed in chunks of this size: large enough that reads and
 // writes cost little beside the pass, small enough to keep the run in a few megabytes.
-constexpr std::size_t kCrushChunkBytes = 256 * 1024;
+constexpr std::size_t kCrushChunkBytes = 1024 * 1024;
 
 constexpr const char* kUsage[] = {
     "Usage:",
@@ -72,7 +72,7 @@ void ListSet(const char* title, const NameSet& set, std::string& listing) {
 }
 
 // Words go out in one block, their bytes low byte first.
-void Append(OutputBuffer& buffer, const std::vector<std::uint16_t>& words) {
+void Append(OutputBuffer& buffer, std::span<const std::uint16_t> words) {
     if constexpr (std::endian::native == std::endian::little) {
         buffer.AppendBytes(words.data(), words.size() * 2);
     } else {
@@ -104,17 +104,16 @@ void CrushBody(BinaryFile& in, std::uint32_t bodyStart, const CrushOptions& opti
                Substitutions& substitutions, OutputBuffer& buffer) {
     MacroBodyReader reader(in, bodyStart, kCrushChunkBytes);
     CrushPass pass(options, kept, substitutions);
-    std::vector<std::uint16_t> out;
-    out.reserve(kCrushChunkBytes / 2);
+    CrushedWords out;
     for (;;) {
         const std::vector<std::uint16_t>& chunk = reader.NextChunk();
         if (chunk.empty()) break;
         pass.Feed(std::span<const std::uint16_t>(chunk), out);
-        Append(buffer, out);
-        out.clear();
+        Append(buffer, out.Words());
+        out.Clear();
     }
     pass.Finish(out);
-    Append(buffer, out);
+    Append(buffer, out.Words());
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // form of them. No layout word or comment command is left; the keys, commands,
 // parameterised words, zero words and tildes outside comments come out all of them and
 // in their order; with nothing crushed the body comes out as it went in, less layout and
-// comments; crushing the crushed body again changes nothing; the pass fed word by word
-// writes what it writes fed in runs. The same bytes as a whole file go through
-// Sporrald itself: it takes exactly the macros every tool takes, and what it writes
-// every tool takes too.
+// comments; crushing the crushed body again changes nothing; the pass fed word by word,
+// and fed in two chunks, writes what it writes fed in runs. The same bytes as a whole
+// file go through Sporrald itself: it takes exactly the macros every tool takes, and
+// what it writes every tool takes too.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -114,6 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint16_t w : body) pass.Feed(w, fed);
         pass.Finish(fed);
         Require(fed == out);
+
+        // Fed in two chunks, cut where the first byte's high bits say.
+        crusher::Substitutions inTwo;
+        crusher::CrushPass twoPass(options, keep, inTwo);
+        crusher::CrushedWords pieces;
+        const std::size_t cut = body.size() * (data[0] >> 3) / 31;
+        twoPass.Feed(std::span<const std::uint16_t>(body.data(), cut), pieces);
+        twoPass.Feed(std::span<const std::uint16_t>(body.data() + cut, body.size() - cut), pieces);
+        twoPass.Finish(pieces);
+        Require(std::equal(out.begin(), out.end(), pieces.Words().begin(), pieces.Words().end()));
     } catch (const FatalStop&) {
     }
     CrushFile(data + 1, size - 1, options);

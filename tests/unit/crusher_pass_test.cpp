@@ -2,6 +2,7 @@
 // are replaced and by what, and what must stay exactly as it was.
 #include <gtest/gtest.h>
 
+#include "common/macro_word.h"
 #include "common/notation.h"
 #include "crusher/crush_pass.h"
 #include "crusher/keep_file.h"
@@ -172,6 +173,63 @@ TEST(CrushPass, WordByWordAndInRunsTheSame) {
         EXPECT_EQ(CrushWords(words, options, none, runs), byWord) << WordsNotation(byWord);
         EXPECT_EQ(NamesOf(one), NamesOf(runs));
     }
+}
+
+TEST(CrushPass, ABodyFedInTwoPiecesIsCrushedAsWhole) {
+    // Wherever a chunk of the body ends, in the middle of a name, of its layout or of a
+    // comment, the pass writes what it writes for the body in one piece: a name that lies
+    // whole in a chunk and one collected across two are one name.
+    const char* body = "{ASSIGN}counter1~1~{LABEL}top~Typed text of a line {Home}{ASSIGN}Coun\tter9~2~"
+                       "{;}a note~{GO}Top~{CASE}{VARIABLE}COUNTER~~1~top~~{ASSIGN}ab{Home}c~3~{ASSIGN}kept~"
+                       "{ASSIGN}a{\\\\1,38}b~{LABEL}a_long_label_name_here~{GO}A_LONG_LABEL_NAME_HERE2~"
+                       "{ASSIGN}abc~ and some more typed text at the end {ASSIGN}ABC~{\\\\0,0}";
+    const std::vector<std::uint16_t> words = quillkit::testing::NotationWords(body);
+    const KeptNames kept = ReadKeepText("VARIABLES\nkept\n", "KEEP.TXT");
+    for (CrushOptions options : {CrushOptions{true, true}, CrushOptions{false, true}, CrushOptions{true, false}}) {
+        Substitutions whole;
+        const std::vector<std::uint16_t> expected = CrushWords(words, options, kept, whole);
+        for (std::size_t cut = 0; cut <= words.size(); ++cut) {
+            SCOPED_TRACE("cut after word " + std::to_string(cut));
+            Substitutions pieces;
+            CrushPass pass(options, kept, pieces);
+            std::vector<std::uint16_t> out;
+            pass.Feed(std::span<const std::uint16_t>(words.data(), cut), out);
+            pass.Feed(std::span<const std::uint16_t>(words.data() + cut, words.size() - cut), out);
+            pass.Finish(out);
+            ASSERT_EQ(out, expected) << WordsNotation(out);
+            ASSERT_EQ(NamesOf(pieces), NamesOf(whole));
+        }
+    }
+}
+
+TEST(CrushPass, NamesMetAgainAfterManyOthersKeepTheirShortNames) {
+    // Thousands of labels, then jumps to each in the opposite order, then variables of
+    // the same names: each label is found again with its own short name, and the
+    // variables take new ones from the same sequence.
+    constexpr int kNames = 3000;
+    std::vector<std::uint16_t> body, expected;
+    ShortNameGenerator sequence;
+    std::vector<std::string> shortNames;
+    for (int i = 0; i < 2 * kNames; ++i) shortNames.push_back(sequence.Next(KeptNames{}));
+    auto put = [](std::vector<std::uint16_t>& words, std::uint8_t command, const std::string& name) {
+        words.push_back(quillkit::CommandWord(command));
+        for (char c : name) words.push_back(static_cast<std::uint8_t>(c));
+        words.push_back('~');
+    };
+    for (int i = 0; i < kNames; ++i) {
+        put(body, quillkit::command::kLabel, "n" + std::to_string(i));
+        put(expected, quillkit::command::kLabel, shortNames[i]);
+    }
+    for (int i = kNames - 1; i >= 0; --i) {
+        put(body, quillkit::command::kGo, "N" + std::to_string(i));
+        put(expected, quillkit::command::kGo, shortNames[i]);
+    }
+    for (int i = 0; i < kNames; ++i) {
+        put(body, quillkit::command::kAssign, "n" + std::to_string(i));
+        put(expected, quillkit::command::kAssign, shortNames[kNames + i]);
+    }
+    Substitutions subs;
+    EXPECT_EQ(CrushWords(body, {}, {}, subs), expected);
 }
 
 TEST(CrushPass, KeptNamesStayCutToTheirLength) {

@@ -151,6 +151,12 @@ TEST(DosNames, FullNameAndSameFile) {
     EXPECT_FALSE(SameFile(dir / "a.wpm", dir / "b.wpm"));
     symlink((dir / "a.wpm").c_str(), (dir / "link").c_str());
     EXPECT_TRUE(SameFile(dir / "link", dir / "a.wpm"));
+    // Two names of one file are the same file, however unlike the names are.
+    ASSERT_EQ(link((dir / "a.wpm").c_str(), (dir / "other.txt").c_str()), 0);
+    EXPECT_TRUE(SameFile(dir / "OTHER.TXT", dir / "a.wpm"));
+    EXPECT_TRUE(SameFile(dir / "other.txt", dir / "A.WPM"));
+    // A name that exists against one that does not (the usual output).
+    EXPECT_FALSE(SameFile(dir / "a.wpm", dir / "a.txt"));
 }
 
 }  // namespace

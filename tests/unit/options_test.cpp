@@ -80,6 +80,17 @@ TEST(ReadOptions, MissingDefaultConfigurationIsPassedOverAndAnEmptyNameReadsNone
     EXPECT_EQ(tool.applied, expected);
 }
 
+TEST(ReadOptions, ADefaultConfigurationThatIsNoFileIsPassedOver) {
+    TempDir dir;
+    mkdir((dir / "TARVESSA.CFG").c_str(), 0755);
+    mkfifo((dir / "PELLOC.CFG").c_str(), 0644);
+    for (const char* configName : {"TARVESSA.CFG", "pelloc.cfg"}) {
+        RecordingTool tool;
+        ReadOptions({"/n"}, tool.Table(configName), dir.Path());
+        EXPECT_EQ(tool.applied, std::vector<std::string>{"N="}) << configName;
+    }
+}
+
 TEST(ReadOptions, ANamedConfigurationThatIsNoFileIsReported) {
     TempDir dir;
     mkdir((dir / "sub").c_str(), 0755);
