@@ -56,6 +56,19 @@ bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 enum class EntryCheck { kMatch, kPassOver, kDenied };
 
+// Fills an entry's match record from what it is; entries that the mask leaves out are
+// passed over.
+EntryCheck TakeEntry(const std::string& name, bool directory, bool readOnly, std::uint8_t mask, FileMatch& match) {
+    std::uint8_t attributes = directory ? kAttrDirectory : kAttrArchive;
+    if (name[0] == '.') attributes |= kAttrHidden;
+    if (readOnly) attributes |= kAttrReadOnly;
+    if ((attributes & kAttrDirectory) && !(mask & kAttrDirectory)) return EntryCheck::kPassOver;
+    if ((attributes & kAttrHidden) && !(mask & kAttrHidden)) return EntryCheck::kPassOver;
+    match.name = name;
+    match.attributes = attributes;
+    return EntryCheck::kMatch;
+}
+
 // Looks at one entry (links followed) and fills its match record; entries of other
 // kinds than regular files and directories, and those the mask leaves out, are
 // passed over. The entry is looked at relative to its open directory when there is one.
@@ -64,22 +77,11 @@ EntryCheck CheckEntry(int directoryFd, const std::string& path, const std::strin
     struct stat st;
     int looked = directoryFd >= 0 ? fstatat(directoryFd, name.c_str(), &st, 0) : stat(path.c_str(), &st);
     if (looked != 0) return errno == EACCES ? EntryCheck::kDenied : EntryCheck::kPassOver;
-    std::uint8_t attributes = 0;
-    if (S_ISDIR(st.st_mode)) {
-        attributes |= kAttrDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-        attributes |= kAttrArchive;
-    } else {
-        return EntryCheck::kPassOver;
-    }
-    if (name[0] == '.') attributes |= kAttrHidden;
-    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-    if ((attributes & kAttrDirectory) && !(mask & kAttrDirectory)) return EntryCheck::kPassOver;
-    if ((attributes & kAttrHidden) && !(mask & kAttrHidden)) return EntryCheck::kPassOver;
-    match.name = name;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return EntryCheck::kPassOver;
+    const EntryCheck check = TakeEntry(name, S_ISDIR(st.st_mode), (st.st_mode & S_IWUSR) == 0, mask, match);
+    if (check != EntryCheck::kMatch) return check;
     match.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     match.modified = static_cast<std::int64_t>(st.st_mtime);
-    match.attributes = attributes;
     return EntryCheck::kMatch;
 }
 
@@ -92,15 +94,22 @@ struct OpenDirectory {
     int Fd() const { return dir ? dirfd(dir) : -1; }
 };
 
+// A name in a directory, with its type as the listing gives it (DT_UNKNOWN when it
+// gives none).
+struct Listed {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    bool operator<(const Listed& other) const { return name < other.name; }
+};
+
 // The names in a directory (without "." and "..") that the test accepts, in byte order.
 std::uint8_t ListDirectory(OpenDirectory& open, const std::string& directory,
-                           const std::function<bool(const std::string&)>& accept,
-                           std::vector<std::string>& names) {
+                           const std::function<bool(const std::string&)>& accept, std::vector<Listed>& names) {
     open.dir = opendir(directory.c_str());
     if (!open.dir) return DirectoryError(errno);
     while (dirent* entry = readdir(open.dir)) {
         std::string name = entry->d_name;
-        if (!IsDotEntry(name) && accept(name)) names.push_back(name);
+        if (!IsDotEntry(name) && accept(name)) names.push_back({std::move(name), entry->d_type});
     }
     std::sort(names.begin(), names.end());
     return 0;
@@ -121,7 +130,7 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name) {
 }
 
 std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeMask,
-                       const WalkProcedure& procedure) {
+                       const WalkProcedure& procedure, const WalkOptions& options) {
     const std::string directoryPart = DirectoryPart(specification);
     const std::string pattern = BaseName(specification);
 
@@ -133,12 +142,12 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
 
     const bool wildcards = HasWildcards(pattern);
     OpenDirectory open;
-    std::vector<std::string> names;
+    std::vector<Listed> names;
     if (!wildcards) {
         if (pattern.empty() || IsDotEntry(pattern)) return kWalkFileNotFound;
         // The exact name wins; else the first name equal without case, in byte order.
         if (lstat((directory + pattern).c_str(), &st) == 0) {
-            names.push_back(pattern);
+            names.push_back({pattern, DT_UNKNOWN});
         } else {
             std::uint8_t error = ListDirectory(
                 open, directory, [&](const std::string& name) { return SameNameIgnoringCase(name, pattern); },
@@ -153,9 +162,14 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
     }
 
     std::vector<FileMatch> matches;
-    for (const std::string& name : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i].name;
+        const unsigned char type = names[i].type;
         FileMatch match;
-        switch (CheckEntry(open.Fd(), directory + name, name, attributeMask, match)) {
+        const bool typed = options.typesFromListing && i > 0 && open.Fd() >= 0 && (type == DT_REG || type == DT_DIR);
+        const EntryCheck check = typed ? TakeEntry(name, type == DT_DIR, false, attributeMask, match)
+                                       : CheckEntry(open.Fd(), directory + name, name, attributeMask, match);
+        switch (check) {
             case EntryCheck::kMatch:
                 matches.push_back(std::move(match));
                 break;

@@ -27,6 +27,16 @@ struct FileMatch {
 // specification as written (ending in its separator, empty for a bare name).
 using WalkProcedure = std::function<void(const FileMatch& match, const std::string& directoryPart)>;
 
+// How much a walk looks at each entry.
+struct WalkOptions {
+    // An entry that the directory listing itself says is a regular file or a directory
+    // is taken as such without being looked at: its size, time and read-only attribute
+    // are then left at nothing. Links and entries of unknown type are looked at as
+    // always, and so is the first entry of a directory, so that a directory that may be
+    // read but not searched is refused as before.
+    bool typesFromListing = false;
+};
+
 // 0, or the DOS error code: 18 no match for a wildcard pattern, 2 a plain name that does
 // not exist, 3 the directory does not exist, 5 no permission.
 //
@@ -37,7 +47,7 @@ using WalkProcedure = std::function<void(const FileMatch& match, const std::stri
 // Every match is collected and checked before the procedure is first called, so an
 // error result always means that the procedure was never called.
 std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeMask,
-                       const WalkProcedure& procedure);
+                       const WalkProcedure& procedure, const WalkOptions& options = {});
 
 // True when the name holds "*" or "?".
 bool HasWildcards(const std::string& name);

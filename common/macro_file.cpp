@@ -90,9 +90,13 @@ bool MacroBodyReader::ReadChunkAt(std::uint64_t offset, std::vector<std::uint16_
 }
 
 const std::vector<std::uint16_t>& MacroBodyReader::NextChunk() {
-    chunk_.clear();
     at_ = 0;
-    if (ended_) return chunk_;
+    // The chunk keeps its size from one read to the next, so the next read goes into
+    // it without filling it first.
+    if (ended_) {
+        chunk_.clear();
+        return chunk_;
+    }
     std::uint64_t got = 0;
     ended_ = ReadChunkAt(nextOffset_, chunk_, got);
     nextOffset_ += got;

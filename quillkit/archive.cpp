@@ -44,7 +44,7 @@ public:
             entry.named = true;
             entry.size = static_cast<std::uint64_t>(st.st_size);
             entry.modified = static_cast<std::int64_t>(st.st_mtime);
-            archive_.entries.push_back(std::move(entry));
+            Take(std::move(entry));
         } else {
             archive_.problems.push_back({source, "not a regular file or a folder"});
         }
@@ -65,7 +65,8 @@ private:
         std::uint8_t result = quillkit::WalkFiles(Join(path, "*"), mask,
                                                   [&](const FileMatch& match, const std::string&) {
                                                       matches.push_back(match);
-                                                  });
+                                                  },
+                                                  quillkit::WalkOptions{options_.typesFromListing});
         if (result != 0 && result != quillkit::kWalkNoMoreFiles) {
             archive_.problems.push_back(
                 {path, result == quillkit::kWalkAccessDenied ? std::strerror(EACCES) : std::strerror(ENOENT)});
@@ -93,6 +94,14 @@ private:
                 ++archive_.passedOver;
                 continue;
             }
+            Take(std::move(entry));
+        }
+    }
+
+    void Take(ArchiveEntry&& entry) {
+        if (options_.found) {
+            options_.found(std::move(entry));
+        } else {
             archive_.entries.push_back(std::move(entry));
         }
     }

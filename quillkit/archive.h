@@ -26,6 +26,12 @@ struct ArchiveProblem {
 
 struct ArchiveOptions {
     bool hidden = false;   // also names beginning with "."
+    // Files in folders are taken by the folder listing's word that they are files, so
+    // their size and time are left at 0 (for a reader that needs neither).
+    bool typesFromListing = false;
+    // When set, each entry taken is handed to it as soon as it is found (in the order
+    // the entries would have in the list) instead of being kept in the list.
+    std::function<void(ArchiveEntry&& entry)> found;
 };
 
 struct Archive {

@@ -3,9 +3,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/macro_file.h"
@@ -35,6 +40,28 @@ struct FindSettings {
     std::string names;
     unsigned jobs = DefaultJobs();
     bool hidden = false;
+};
+
+// Threads that work out the text of every word for the prefilter.
+constexpr unsigned kTextThreads = 4;
+// Files found in the folders are handed to the search this many at a time.
+constexpr std::size_t kHandedAtOnce = 32;
+
+// A thread joined when it goes (or earlier, once).
+class JoinedThread {
+public:
+    template <typename F>
+    explicit JoinedThread(F&& f) : thread_(std::forward<F>(f)) {}
+    ~JoinedThread() { Join(); }
+    // True the first time, when it has just been joined.
+    bool Join() {
+        if (!thread_.joinable()) return false;
+        thread_.join();
+        return true;
+    }
+
+private:
+    std::thread thread_;
 };
 
 struct FileResult {
@@ -100,17 +127,60 @@ int RunFind(const FindSettings& s) {
         FindPattern compiled(pattern, options, names, warnings);
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
-        Archive archive = CollectMacroFiles(sources, s.hidden);
+        // Three things at once: the folders are walked, the text of every word is worked
+        // out for the prefilter, and the macros found so far are searched once the
+        // prefilter is there. A prefilter that could not be made is only time lost.
+        std::optional<BodyPrefilter> prefilter;
+        std::promise<const BodyPrefilter*> prefilterMade;
+        const std::shared_future<const BodyPrefilter*> prefilterReady = prefilterMade.get_future().share();
+        JoinedThread prefilterThread([&] {
+            const BodyPrefilter* made = nullptr;
+            try {
+                const AllWordTexts all(names, kTextThreads);
+                prefilter.emplace(compiled, options, all);
+                if (prefilter->Usable()) made = &*prefilter;
+            } catch (...) {
+                made = nullptr;
+            }
+            prefilterMade.set_value(made);
+        });
+
+        GrowingList<ArchiveEntry> found;
+        Archive archive;
+        std::exception_ptr walkFailure;
+        JoinedThread walker([&] {
+            try {
+                ArchiveOptions walk;
+                walk.hidden = s.hidden;
+                // The search needs no file's size or time: the folder listing's types suffice.
+                walk.typesFromListing = true;
+                std::vector<ArchiveEntry> pending;
+                walk.found = [&](ArchiveEntry&& entry) {
+                    pending.push_back(std::move(entry));
+                    if (pending.size() == kHandedAtOnce) found.Add(pending);
+                };
+                archive = CollectMacroFiles(sources, walk);
+                found.Add(pending);
+            } catch (...) {
+                walkFailure = std::current_exception();
+            }
+            found.Close();
+        });
         bool failed = false;
-        for (const ArchiveProblem& p : archive.problems) {
-            std::cerr << "quillkit find: " << p.path << ": " << p.reason << '\n';
-            failed = true;
-        }
+        // The folders that could not be walked are reported before any file.
+        auto walked = [&] {
+            if (!walker.Join()) return;
+            if (walkFailure) std::rethrow_exception(walkFailure);
+            for (const ArchiveProblem& p : archive.problems) {
+                std::cerr << "quillkit find: " << p.path << ": " << p.reason << '\n';
+                failed = true;
+            }
+        };
         const bool color = UseColor(s.color);
         bool anything = false;
-        RunBatchedJobs<FileResult>(
-            archive.entries.size(), s.jobs,
-            [&](std::size_t i) {
+        RunListedJobs<ArchiveEntry, FileResult>(
+            found, s.jobs,
+            [&](const ArchiveEntry& entry) {
                 thread_local std::unique_ptr<SearchTexts> texts;
                 thread_local const void* textsRun = nullptr;
                 if (!texts || textsRun != &compiled) {
@@ -118,18 +188,18 @@ int RunFind(const FindSettings& s) {
                     textsRun = &compiled;
                 }
                 FileResult result;
-                const ArchiveEntry& entry = archive.entries[i];
                 MacroSource macro;
                 if (ReadArchiveMacro(entry, macro, result.problem, &names) != ReadOutcome::Macro) return result;
                 if (!TableDecodes(names, macro.prefix)) {
                     result.problem = entry.path + ": " + quillkit::kTableMismatchMessage;
                     return result;
                 }
-                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly);
+                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, prefilterReady.get());
                 return result;
             },
-            [&](std::size_t i, FileResult& result) {
-                const std::string& path = archive.entries[i].path;
+            [&](const ArchiveEntry& entry, FileResult& result) {
+                walked();
+                const std::string& path = entry.path;
                 if (!result.problem.empty()) {
                     std::cout.flush();
                     std::cerr << "quillkit find: " << result.problem << '\n';
@@ -147,6 +217,7 @@ int RunFind(const FindSettings& s) {
                 }
                 std::cout << out;
             });
+        walked();
         std::cout.flush();
         if (failed) return 2;
         return anything ? 0 : 1;

@@ -22,16 +22,18 @@ inline unsigned DefaultJobs() {
     return cores == 0 ? 1 : cores;
 }
 
-// Runs work(i) for every i below count on up to jobs threads, and deliver(i, result) on
-// the calling thread for i = 0, 1, 2, ... as each result and those before it are ready.
-// At most a bounded window of results waits to be delivered, so memory stays small when
-// one job is slow. An exception in work is handed to deliver's caller: it is thrown
-// from RunJobs once the threads have stopped.
+// Runs work(i) for i = 0, 1, 2, ... as long as exists(i) says that job i is there, on
+// up to jobs threads, and deliver(i, result) on the calling thread for i = 0, 1, 2, ...
+// as each result and those before it are ready. exists may wait until it knows (the
+// jobs of a list still being made); once it says no for some i it must say no for every
+// later one. At most a bounded window of results waits to be delivered, so memory stays
+// small when one job is slow. An exception in work is handed to deliver's caller: it is
+// thrown from RunJobs once the threads have stopped.
 template <typename Result>
-void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-             const std::function<void(std::size_t, Result&)>& deliver) {
-    if (count == 0) return;
-    jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::min<std::size_t>(count, 1024))));
+void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
+                  const std::function<Result(std::size_t)>& work,
+                  const std::function<void(std::size_t, Result&)>& deliver) {
+    jobs = std::max(1u, std::min(jobs, 1024u));
     const std::size_t window = std::max<std::size_t>(64, std::size_t{jobs} * 8);
     std::vector<std::optional<Result>> slots(window);
     std::mutex mutex;
@@ -46,12 +48,13 @@ void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::s
             std::size_t index;
             {
                 std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return stopping || next >= count || next < delivered + window; });
-                if (stopping || next >= count) return;
+                room.wait(lock, [&] { return stopping || next < delivered + window; });
+                if (stopping) return;
                 index = next++;
             }
             std::optional<Result> result;
             try {
+                if (!exists(index)) return;
                 result.emplace(work(index));
             } catch (...) {
                 std::lock_guard lock(mutex);
@@ -69,7 +72,7 @@ void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::s
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
     try {
-        while (delivered < count) {
+        while (exists(delivered)) {
             std::optional<Result> result;
             {
                 std::unique_lock lock(mutex);
@@ -96,6 +99,15 @@ void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::s
     }
     for (auto& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+// RunJobsWhile over the jobs below count.
+template <typename Result>
+void RunJobs(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
+             const std::function<void(std::size_t, Result&)>& deliver) {
+    if (count == 0) return;
+    jobs = static_cast<unsigned>(std::min<std::size_t>({jobs, count, 1024}));
+    RunJobsWhile<Result>([count](std::size_t i) { return i < count; }, jobs, work, deliver);
 }
 
 }  // namespace quillkit_cli

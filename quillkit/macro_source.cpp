@@ -20,6 +20,10 @@ using namespace quillkit;
 Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
     ArchiveOptions options;
     options.hidden = hidden;
+    return CollectMacroFiles(sources, options);
+}
+
+Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options) {
     return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
 }
 

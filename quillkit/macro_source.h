@@ -21,6 +21,7 @@ quillkit::KeyNameTable LoadRunNames(const std::string& file);
 // The files below the sources that the search, the index and the graph read: every
 // file is taken, and the reader passes over those that are no macros (one open a file).
 Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden);
+Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options);
 
 struct MacroSource {
     quillkit::WpPrefix prefix;

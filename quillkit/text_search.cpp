@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "common/code_page.h"
 #include "common/macro_word.h"
@@ -45,6 +48,15 @@ std::string PatternText(std::string_view text) {
         }
     }
     return out;
+}
+
+// The text of a word in the body text that the search runs over.
+std::string WordSearchText(std::uint16_t word, const NameLookup& names) {
+    if (word == kTabWord) return "\t";
+    if (word == kLineEndWord || word == 0x000D) return "\n";
+    if (word == 0x0020) return " ";
+    if (word == kNoKeystrokeWord) return "";
+    return WordText(word, names);
 }
 
 class CountingSink : public OutputSink {
@@ -116,16 +128,12 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     if (!block) block = std::make_unique<Texts[]>(256);
     Texts& texts = block[word & 0xFF];
     texts.decoded = true;
+    texts.search = WordSearchText(word, names_);
     if (word == kTabWord) {
-        texts.search = "\t";
         texts.print = "    ";
-    } else if (word == kLineEndWord || word == 0x000D) {
-        texts.search = "\n";
     } else if (word == 0x0020) {
-        texts.search = " ";
         texts.print = Cp437ToUtf8(std::string(1, static_cast<char>(kDefaultSpaceChar)));
-    } else if (word != kNoKeystrokeWord) {
-        texts.search = WordText(word, names_);
+    } else if (word != kLineEndWord && word != 0x000D) {
         texts.print = texts.search;
     }
     std::unique_ptr<Short[]>& shorts = shortOwned_[word >> 8];
@@ -140,6 +148,177 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
         s.length = static_cast<std::uint8_t>(texts.search.size());
     }
     return texts;
+}
+
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
+    threads = std::clamp(threads, 1u, 64u);
+    // The words of one class (high byte) at a time, the classes dealt out to the threads
+    // in turn (the costly ones lie together), joined in order after.
+    struct Part {
+        std::string bytes;
+        std::vector<std::uint32_t> starts;
+    };
+    std::vector<Part> parts(256);
+    auto work = [&](unsigned t) {
+        for (std::uint32_t c = t; c < 256; c += threads) {
+            Part& part = parts[c];
+            part.starts.reserve(256);
+            for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
+                part.starts.push_back(static_cast<std::uint32_t>(part.bytes.size()));
+                part.bytes += WordSearchText(static_cast<std::uint16_t>(w), names);
+            }
+        }
+    };
+    std::vector<std::thread> running;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    for (unsigned t = 1; t < threads; ++t)
+        running.emplace_back([&, t] {
+            try {
+                work(t);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        work(0);
+    } catch (...) {
+        std::lock_guard lock(failureMutex);
+        failure = std::current_exception();
+    }
+    for (std::thread& thread : running) thread.join();
+    if (failure) std::rethrow_exception(failure);
+    starts_.reserve(0x10001);
+    for (const Part& part : parts) {
+        const auto base = static_cast<std::uint32_t>(bytes_.size());
+        for (std::uint32_t start : part.starts) starts_.push_back(base + start);
+        bytes_ += part.bytes;
+    }
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    byteSets_.reserve(0x10000);
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        if (starts_[w] == starts_[w + 1]) silent_.push_back(static_cast<std::uint16_t>(w));
+        byteSets_.push_back(ByteSet((*this)[static_cast<std::uint16_t>(w)]));
+    }
+}
+
+namespace {
+
+// Where a word's text can stand over a pattern in a match: [begin, end) in the
+// pattern's bytes, reaching before its start or past its end when the match begins or
+// ends inside the word.
+struct Placement {
+    long begin, end;
+    std::uint16_t word;
+};
+
+std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
+    std::vector<Placement> placements;
+    const long size = static_cast<long>(pattern.size());
+    // Where each byte stands in the pattern.
+    std::vector<long> at[256];
+    for (long k = 0; k < size; ++k) at[static_cast<unsigned char>(pattern[k])].push_back(k);
+    const std::uint64_t patternBytes = AllWordTexts::ByteSet(pattern);
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        // A text that shares no byte with the pattern (none without text) stands nowhere over it.
+        if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & patternBytes) == 0) continue;
+        const std::string_view text = texts[static_cast<std::uint16_t>(w)];
+        const long length = static_cast<long>(text.size());
+        // Beginning before the pattern: the text from its byte q on is where the match begins.
+        for (long q = 1; q < length; ++q) {
+            if (text[q] != pattern[0]) continue;
+            const long n = std::min(length - q, size);
+            if (text.compare(q, n, pattern.substr(0, n)) == 0)
+                placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});
+        }
+        // Beginning inside the pattern.
+        for (long k : at[static_cast<unsigned char>(text[0])]) {
+            const long n = std::min(length, size - k);
+            if (text.compare(0, n, pattern.substr(k, n)) == 0)
+                placements.push_back({k, k + length, static_cast<std::uint16_t>(w)});
+        }
+    }
+    return placements;
+}
+
+// Whether the words hold the word w: four words at a time, each compared at once.
+bool HoldsWord(const std::uint16_t* words, std::size_t count, std::uint16_t w) {
+    constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+    const std::uint64_t spread = w * kLow;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, words + i, sizeof four);
+        four ^= spread;   // a word equal to w is now 0
+        if ((four - kLow) & ~four & kHigh) return true;
+    }
+    for (; i < count; ++i)
+        if (words[i] == w) return true;
+    return false;
+}
+
+}  // namespace
+
+BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts) {
+    if (options.regex || options.ignoreCase) return;
+    const std::string& text = pattern.ExpressionText();
+    if (text.empty()) return;
+    silent_ = texts.Silent();
+    const std::vector<Placement> placements = PlacementsOver(text, texts);
+
+    // A piece is sure when it lies inside the pattern, one word alone has that text,
+    // and no other placement overlaps it.
+    struct Piece {
+        long begin, end;
+        std::uint16_t word;
+    };
+    std::vector<Piece> sure;
+    for (std::size_t a = 0; a < placements.size(); ++a) {
+        const Placement& p = placements[a];
+        if (p.begin < 0 || p.end > static_cast<long>(text.size())) continue;
+        bool alone = true;
+        for (std::size_t b = 0; b < placements.size() && alone; ++b) {
+            if (b == a) continue;
+            const Placement& q = placements[b];
+            alone = q.end <= p.begin || q.begin >= p.end;
+        }
+        if (alone) sure.push_back({p.begin, p.end, p.word});
+    }
+    std::sort(sure.begin(), sure.end(), [](const Piece& x, const Piece& y) { return x.begin < y.begin; });
+    // The longest stretch of sure pieces that meet.
+    std::size_t best = 0, bestLength = 0;
+    for (std::size_t i = 0; i < sure.size();) {
+        std::size_t j = i + 1;
+        while (j < sure.size() && sure[j].begin == sure[j - 1].end) ++j;
+        if (j - i > bestLength) {
+            best = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    for (std::size_t k = best; k < best + bestLength; ++k) run_.push_back(sure[k].word);
+}
+
+bool BodyPrefilter::MayMatch(const std::vector<std::uint16_t>& words) const {
+    if (run_.empty()) return true;
+    const char* body = reinterpret_cast<const char*>(words.data());
+    const std::size_t size = 2 * words.size();
+    const std::size_t length = 2 * run_.size();
+    for (std::size_t from = 0; from + length <= size;) {
+        const void* hit = memmem(body + from, size - from, run_.data(), length);
+        if (!hit) break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - body);
+        if (at % 2 == 0) return true;
+        from = at + 1;
+    }
+    if (run_.size() == 1 || words.size() < 3) return false;
+    // A word without text between two of the run's would hide it from the search above.
+    const std::uint16_t* inner = words.data() + 1;
+    const std::size_t count = words.size() - 2;
+    if (silent_.size() == 1) return HoldsWord(inner, count, silent_[0]);
+    return std::any_of(inner, inner + count,
+                       [&](std::uint16_t w) { return std::binary_search(silent_.begin(), silent_.end(), w); });
 }
 
 std::vector<std::size_t> TextLineEnds(const MacroSource& macro, const NameLookup& names) {
@@ -171,7 +350,7 @@ void MatchesIn(const RE2& re, std::string_view text, std::size_t from, std::size
 }  // namespace
 
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
-                                   SearchTexts& texts, bool firstOnly) {
+                                   SearchTexts& texts, bool firstOnly, const BodyPrefilter* prefilter) {
     std::vector<FoundLine> found;
     const RE2& re = pattern.Expression();
     if (options.description) {
@@ -187,7 +366,7 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
             if (firstOnly) return found;
         }
     }
-    if (!options.body) return found;
+    if (!options.body || (prefilter && !prefilter->MayMatch(macro.words))) return found;
 
     // The body as searched, one line of the macro after another. A typed character
     // (and a typed space) is its own text; only the other words are looked up.

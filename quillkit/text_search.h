@@ -103,6 +103,58 @@ private:
     std::unique_ptr<Short[]> shortOwned_[256];
 };
 
+// The search text of every word a table can give, worked out once for a run: what the
+// body text of FindInMacro holds for each word (a typed space " ", a tab "\t", a line
+// end "\n", the word that ends a body nothing).
+class AllWordTexts {
+public:
+    // Worked out on this many threads at once.
+    AllWordTexts(const quillkit::NameLookup& names, unsigned threads);
+    std::string_view operator[](std::uint16_t word) const {
+        return std::string_view(bytes_).substr(starts_[word], starts_[word + 1u] - starts_[word]);
+    }
+    // The words without text, in order.
+    const std::vector<std::uint16_t>& Silent() const { return silent_; }
+    // The bytes of a word's text as a set of 64 (a byte b as bit b % 64): two texts
+    // whose sets do not meet share no byte.
+    static std::uint64_t ByteSet(std::string_view text) {
+        std::uint64_t set = 0;
+        for (unsigned char c : text) set |= std::uint64_t{1} << (c % 64);
+        return set;
+    }
+    std::uint64_t ByteSetOf(std::uint16_t word) const { return byteSets_[word]; }
+
+private:
+    std::string bytes_;
+    std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
+    std::vector<std::uint64_t> byteSets_;
+    std::vector<std::uint16_t> silent_;
+};
+
+// A run of words that the body of every macro in which a fixed pattern can match holds
+// one after the other, so that a macro without it is passed over before its body is
+// decoded. The body text is the words' texts one after another: a run is only taken
+// for a stretch of the pattern that every match must spell with the same words, one
+// word for each piece of it (no other word's text can stand over any part of that
+// stretch, and each piece is the whole text of exactly one word). A word with no text
+// vanishes from the body text, so a body that holds such a word between two others is
+// searched in full when the run is longer than one word.
+//
+// None (Usable() false) for an expression, for -i, and when no piece of the pattern is
+// sure; the longest sure stretch is taken.
+class BodyPrefilter {
+public:
+    BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts);
+    bool Usable() const { return !run_.empty(); }
+    const std::vector<std::uint16_t>& Run() const { return run_; }
+    // False only when no match of the pattern can stand in a body of these words.
+    bool MayMatch(const std::vector<std::uint16_t>& words) const;
+
+private:
+    std::vector<std::uint16_t> run_;
+    std::vector<std::uint16_t> silent_;   // the words without text
+};
+
 // One line with a match: its number in the text form, its text in UTF-8 (a body line
 // whole, as the macro's words give it, however the text form breaks it; the
 // description line with its label) and the byte ranges of that text that matched.
@@ -113,9 +165,10 @@ struct FoundLine {
 };
 
 // Searches one macro. With firstOnly the search ends at the first line found (enough
-// for a list of names).
+// for a list of names). With a usable prefilter a body without its run is not decoded.
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
-                                   SearchTexts& texts, bool firstOnly = false);
+                                   SearchTexts& texts, bool firstOnly = false,
+                                   const BodyPrefilter* prefilter = nullptr);
 
 // The line of the text form on which each body word stands, as the converter writes
 // the text: entry k is the number of words on body lines 1..k+1 together.

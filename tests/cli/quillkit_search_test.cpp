@@ -170,6 +170,64 @@ TEST_F(FindTest, ExitStatusesAndMatchesThatAreNotThere) {
     for (const FindCase& c : cases) CheckFind(dir, c);
 }
 
+// Fixed text and the same text as an expression find the same lines with the shipped
+// table: a macro passed over unread by the fixed search must hold no match.
+TEST_F(FindTest, FixedTextFindsWhatTheExpressionFinds) {
+    constexpr std::uint16_t kEnds = 0x0000, kHighTyped = 0x0085, kWpDel = 0x050C;
+    Put(dir, "more/words.wpm", MacroBuilder().Description("Home and away").Words(Join({
+        {kHome}, Typed("x"), {kLineEnd},
+        Typed("a"), {kEnds}, Typed("b"), {kLineEnd},
+        Typed("p"), {kHighTyped}, Typed("q"), {kWpDel}, Typed("r"), {kLineEnd},
+        Typed("dear sir"), {kLineEnd},
+    })));
+    struct Case {
+        std::string fixed, expression;
+    } cases[] = {
+        {"ome", "ome"},
+        {"me}x", "me\\}x"},
+        {"{home}x", "\\{Home\\}x"},
+        {"ab", "ab"},
+        {"p\xC2\xBFq", "p\xC2\xBFq"},
+        {"q\x7Fr", "q\x7Fr"},
+        {"r sir", "r sir"},
+        {"r\xC2\xB7sir", "r sir"},
+        {"and away", "and away"},
+        {"needle", "needle"},
+        {"e{(*}", "e\\{\\(\\*\\}"},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"", "-l", "-c"}) {
+            std::vector<std::string> fixed{"find", c.fixed, "."}, expression{"find", "-e", c.expression, "."};
+            if (*mode) {
+                fixed.insert(fixed.begin() + 1, mode);
+                expression.insert(expression.begin() + 1, mode);
+            }
+            ProgramResult f = Quillkit(dir, fixed), e = Quillkit(dir, expression);
+            EXPECT_EQ(f.out, e.out) << c.fixed << " " << mode;
+            EXPECT_EQ(f.status, e.status) << c.fixed << " " << mode;
+            EXPECT_EQ(f.status, c.fixed == "e{(*}" ? 1 : 0) << c.fixed << " " << mode;
+        }
+    }
+}
+
+// Files found in many folders are listed in the order of the walk, whatever the number
+// of threads, however many of them there are.
+TEST_F(FindTest, ManyFilesInTheOrderOfTheWalk) {
+    std::string expected;
+    for (int folder = 0; folder < 3; ++folder) {
+        for (int k = 0; k < 40; ++k) {
+            const std::string name = "many/f" + std::to_string(folder) + "/m" + std::to_string(100 + k) + ".wpm";
+            Put(dir, name, MacroBuilder().Words(Typed(k % 3 == 0 ? "a needle" : "a pin")));
+            if (k % 3 == 0) expected += name + "\n";
+        }
+    }
+    for (const char* jobs : {"1", "3", "16"}) {
+        ProgramResult r = Quillkit(dir, {"find", "-j", jobs, "-l", "needle", "many"});
+        EXPECT_EQ(r.out, expected) << jobs;
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 // A tree with a macro of each kind: assignments and reads, a case list, labels, calls
 // of every kind (one of them missing), and two macros with one body.
 class IndexTest : public ::testing::Test {

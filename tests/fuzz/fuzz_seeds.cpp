@@ -90,5 +90,14 @@ int main(int argc, char** argv) {
     Seed("index_json_fuzz", 0, "|m.wpm|top|WordPerfect|A \"memo\"|COUNT|{Home}|SUB|a\\b\x01\x7f");
     const char kCut[] = "\x00" "caf\xc3\xa9\x00\xff\xfe\x00\xed\xa0\x80\x00\xe2\x82\x00\t\n";
     Seed("index_json_fuzz", 1, std::string(kCut, sizeof kCut - 1));
+
+    // find_prefilter_fuzz: flags, the pattern's length, the pattern, where its words go,
+    // the body (see the target).
+    const std::string body = WordBytes({'x', 0x8008, 'y', 0x0000, 'a', 'b', 0x0020, 0x0085, 0x000A, 0xFC01});
+    Seed("find_prefilter_fuzz", 0, std::string("\x04\x06needle\x01", 9) + body);
+    Seed("find_prefilter_fuzz", 1, std::string("\x00\x03ome\x00", 6) + body);
+    Seed("find_prefilter_fuzz", 2, std::string("\x0c\x07{Home}a\x03", 10) + body);
+    Seed("find_prefilter_fuzz", 3, std::string("\x00\x02" "ab\x00", 5) + body);
+    Seed("find_prefilter_fuzz", 4, std::string("\x04\x04" "a\xC2\xB7" "b\x02", 7) + body);
     return 0;
 }

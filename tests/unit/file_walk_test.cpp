@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_files.h"
@@ -23,7 +24,8 @@ struct Walk {
     std::vector<std::string> parts;       // the directory part handed with each
 };
 
-Walk WalkIn(const std::string& directory, const std::string& specification, std::uint8_t mask) {
+Walk WalkIn(const std::string& directory, const std::string& specification, std::uint8_t mask,
+           const WalkOptions& options = {}) {
     Walk walk;
     // The pattern is relative to the directory, as a user in it would type it.
     std::string cwd(4096, '\0');
@@ -32,7 +34,7 @@ Walk WalkIn(const std::string& directory, const std::string& specification, std:
     walk.result = WalkFiles(specification, mask, [&](const FileMatch& m, const std::string& part) {
         walk.names.push_back(m.name);
         walk.parts.push_back(part);
-    });
+    }, options);
     EXPECT_EQ(chdir(cwd.c_str()), 0);
     return walk;
 }
@@ -99,10 +101,35 @@ TEST(FileWalk, PatternsAgainstADirectoryListing) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.specification);
-        Walk walk = WalkIn(dir.Path(), c.specification, c.mask);
-        EXPECT_EQ(walk.result, c.result);
-        EXPECT_EQ(walk.names, c.names);
-        for (const auto& part : walk.parts) EXPECT_EQ(part, c.part);
+        // The same whether the listing's types are taken or every entry is looked at.
+        for (bool typesFromListing : {false, true}) {
+            Walk walk = WalkIn(dir.Path(), c.specification, c.mask, WalkOptions{typesFromListing});
+            EXPECT_EQ(walk.result, c.result) << typesFromListing;
+            EXPECT_EQ(walk.names, c.names) << typesFromListing;
+            for (const auto& part : walk.parts) EXPECT_EQ(part, c.part);
+        }
+    }
+}
+
+// Links are followed whether or not the listing's types are taken: to a file it is a
+// file, to a directory a directory, and a dangling one is no entry.
+TEST(FileWalk, LinksWithTheListingsTypes) {
+    TempDir dir;
+    dir.Write("a.wpm", "x");
+    mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(symlink("a.wpm", (dir / "b.wpm").c_str()), 0);
+    ASSERT_EQ(symlink("sub", (dir / "c.wpm").c_str()), 0);
+    ASSERT_EQ(symlink("gone", (dir / "d.wpm").c_str()), 0);
+    for (bool typesFromListing : {false, true}) {
+        SCOPED_TRACE(typesFromListing);
+        std::vector<std::pair<std::string, std::uint8_t>> seen;
+        EXPECT_EQ(WalkFiles(dir / "*", 0x10, [&](const FileMatch& m, const std::string&) {
+                      seen.emplace_back(m.name, m.attributes);
+                  }, WalkOptions{typesFromListing}),
+                  0);
+        const std::vector<std::pair<std::string, std::uint8_t>> expected{
+            {"a.wpm", kAttrArchive}, {"b.wpm", kAttrArchive}, {"c.wpm", kAttrDirectory}, {"sub", kAttrDirectory}};
+        EXPECT_EQ(seen, expected);
     }
 }
 
@@ -143,6 +170,12 @@ TEST(FileWalk, ADirectoryThatMayNotBeReadAnswersAccessDenied) {
     mkdir((dir / "locked").c_str(), 0755);
     dir.Write("locked/a.wpm", "x");
     chmod((dir / "locked").c_str(), 0);
+    // The unprivileged walker must reach the directories to be refused by them.
+    chmod(dir.Path().c_str(), 0755);
+    mkdir((dir / "listed").c_str(), 0755);
+    dir.Write("listed/a.wpm", "x");
+    dir.Write("listed/b.wpm", "x");
+    chmod((dir / "listed").c_str(), 0444);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -150,11 +183,16 @@ TEST(FileWalk, ADirectoryThatMayNotBeReadAnswersAccessDenied) {
             _exit(125);
         std::uint8_t wildcard = WalkFiles(dir / "locked/*.wpm", 0x3F, [](const FileMatch&, const std::string&) {});
         std::uint8_t plain = WalkFiles(dir / "locked/a.wpm", 0x3F, [](const FileMatch&, const std::string&) {});
-        _exit(wildcard == 5 && plain == 5 ? 0 : 100 + wildcard);
+        // A directory that may be listed but not searched is refused as well when the
+        // listing's types are taken.
+        std::uint8_t listed = WalkFiles(dir / "listed/*.wpm", 0x3F, [](const FileMatch&, const std::string&) {},
+                                        WalkOptions{true});
+        _exit(wildcard == 5 && plain == 5 && listed == 5 ? 0 : 100 + wildcard);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     chmod((dir / "locked").c_str(), 0755);
+    chmod((dir / "listed").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
