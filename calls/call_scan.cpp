@@ -1,5 +1,7 @@
 #include "calls/call_scan.h"
 
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/char_map.h"
@@ -39,17 +41,44 @@ std::optional<std::string> ReadCalledName(std::span<const std::uint8_t> data, st
     return std::nullopt;   // still open where the data ends
 }
 
-std::vector<std::string> ScanCalls(std::span<const std::uint8_t> data, CallKind kind) {
-    const std::uint16_t word = CallWord(kind);
-    const auto low = static_cast<std::uint8_t>(word & 0xFF);
-    const auto high = static_cast<std::uint8_t>(word >> 8);
-    std::vector<std::string> names;
-    // A name ends at the latest at the next call word of its own alignment (a command
-    // ends it), so the names read never overlap and the scan stays linear.
-    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
-        if (data[i] != low || data[i + 1] != high) continue;
-        if (auto name = ReadCalledName(data, i + 2)) names.push_back(std::move(*name));
+namespace {
+
+// The call words share their high byte (the command class), so the scan looks for that
+// byte alone and then at the byte before it. A name ends at the latest at the next call
+// word of its own alignment (a command ends it), so the names read never overlap and
+// the scan stays linear.
+static_assert((CallWord(CallKind::Chain) >> 8) == kCommandClass && (CallWord(CallKind::Nest) >> 8) == kCommandClass &&
+              (CallWord(CallKind::ShellMacro) >> 8) == kCommandClass);
+
+template <typename Found>
+void ForEachCall(std::span<const std::uint8_t> data, unsigned kinds, Found found) {
+    const std::uint8_t* bytes = data.data();
+    const std::size_t size = data.size();
+    for (std::size_t high = 1; high < size; ++high) {
+        const void* hit = std::memchr(bytes + high, kCommandClass, size - high);
+        if (hit == nullptr) return;
+        high = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+        for (std::size_t k = 0; k < std::size(kCallKinds); ++k) {
+            if (!(kinds & (1u << k)) || bytes[high - 1] != (CallWord(kCallKinds[k]) & 0xFF)) continue;
+            if (auto name = ReadCalledName(data, high + 1)) found(k, std::move(*name));
+            break;
+        }
     }
+}
+
+}  // namespace
+
+std::vector<std::string> ScanCalls(std::span<const std::uint8_t> data, CallKind kind) {
+    std::vector<std::string> names;
+    ForEachCall(data, 1u << static_cast<unsigned>(kind), [&](std::size_t, std::string name) {
+        names.push_back(std::move(name));
+    });
+    return names;
+}
+
+std::array<std::vector<std::string>, 3> ScanAllCalls(std::span<const std::uint8_t> data) {
+    std::array<std::vector<std::string>, 3> names;
+    ForEachCall(data, 7u, [&](std::size_t k, std::string name) { names[k].push_back(std::move(name)); });
     return names;
 }
 

@@ -6,6 +6,7 @@
 // given.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,6 +40,10 @@ std::optional<std::string> ReadCalledName(std::span<const std::uint8_t> data, st
 // Every name called by one kind of call word, in the order of the words in the data,
 // repeats included.
 std::vector<std::string> ScanCalls(std::span<const std::uint8_t> data, CallKind kind);
+
+// The names of every kind of call in one pass over the data: what ScanCalls gives for
+// chains, nests and shell macros, in the order of kCallKinds.
+std::array<std::vector<std::string>, 3> ScanAllCalls(std::span<const std::uint8_t> data);
 
 // The names one macro calls by one kind of call, each held once however often it is
 // called and whatever its letter case, walked in ascending order.

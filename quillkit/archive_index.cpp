@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,7 +29,8 @@ using namespace quillkit;
 namespace {
 
 // What the scanner needs of each word, decoded once per word: its text in the listing
-// and the name the listing records it by.
+// and the name the listing records it by; and how often a body uses it, counted for
+// one body at a time.
 class ListingWords {
 public:
     explicit ListingWords(const NameLookup& names) : names_(names) {}
@@ -36,22 +38,49 @@ public:
         bool decoded = false;
         std::string text;
         std::optional<std::string> name;
+        std::string braced;   // the name in braces, UTF-8, as the record counts it
+        std::size_t count = 0;
     };
     const Entry& Of(std::uint16_t word) {
-        std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
-        if (!block) block = std::make_unique<Entry[]>(256);
-        Entry& e = block[word & 0xFF];
-        if (!e.decoded) {
-            e.decoded = true;
-            e.text = DecodeWord(word, NotationSettings{}, names_, xref::kListingDecoding);
-            e.name = xref::RecordedName(word, names_);
-        }
+        Entry& e = At(word);
+        if (!e.decoded) Decode(word, e);
         return e;
+    }
+    void Count(std::uint16_t word) {
+        if (At(word).count++ == 0) counted_.push_back(word);
+    }
+    // Calls visit(entry, count) for each word counted since the last call, and clears
+    // the counts.
+    template <typename Visit>
+    void TakeCounts(Visit&& visit) {
+        for (std::uint16_t word : counted_) {
+            Entry& e = At(word);
+            visit(static_cast<const Entry&>(Of(word)), e.count);
+            e.count = 0;
+        }
+        counted_.clear();
     }
 
 private:
+    Entry& At(std::uint16_t word) {
+        Entry* block = blocks_[word >> 8].get();
+        if (block == nullptr) [[unlikely]]
+            block = NewBlock(word >> 8);
+        return block[word & 0xFF];
+    }
+    [[gnu::noinline]] Entry* NewBlock(std::size_t high) {
+        blocks_[high] = std::make_unique<Entry[]>(256);
+        return blocks_[high].get();
+    }
+    [[gnu::noinline]] void Decode(std::uint16_t word, Entry& e) {
+        e.decoded = true;
+        e.text = DecodeWord(word, NotationSettings{}, names_, xref::kListingDecoding);
+        e.name = xref::RecordedName(word, names_);
+        if (e.name) e.braced = "{" + Cp437ToUtf8(*e.name) + "}";
+    }
     const NameLookup& names_;
     std::unique_ptr<Entry[]> blocks_[256];
+    std::vector<std::uint16_t> counted_;
 };
 
 std::string Recorded(std::string_view name) { return Cp437ToUtf8(xref::NameKey::Recorded(name).Name()); }
@@ -60,6 +89,7 @@ std::string Recorded(std::string_view name) { return Cp437ToUtf8(xref::NameKey::
 // met before the tilde that ends the name.
 class IndexRecorder : public xref::ReferenceRecorder {
 public:
+    explicit IndexRecorder(ListingWords& listing) : listing_(listing) {}
     void Record(xref::Section section, std::string_view name, bool) override {
         using xref::Section;
         std::string n = Recorded(name);
@@ -76,19 +106,32 @@ public:
             case Section::CommandsAndKeys: break;
         }
     }
-    void RecordKey(std::uint16_t word, std::string_view name, bool) override {
+    void RecordKey(std::uint16_t word, std::string_view, bool) override {
         MacroWord w(word);
         if (w.Kind() == WordKind::Command) lastCommand_ = w.Value();
-        auto [it, added] = keyCounts_.try_emplace(word, 0, std::string_view());
-        if (added) it->second.second = name;
-        ++it->second.first;
+        listing_.Count(word);
         // {VAR 1} and the like read the variable of that number.
-        if (w.Class() == 0xFF) reads.insert(std::to_string(w.Value()));
+        if (w.Class() == 0xFF) numbered_[w.Value()] = true;
     }
-    // The commands and keys by their names in braces, with their counts.
-    std::map<std::string, std::size_t> Commands() const {
+    // The variables read by number join those read by name.
+    void AddNumberedReads() {
+        for (std::size_t n = 0; n < numbered_.size(); ++n)
+            if (numbered_[n]) reads.insert(std::to_string(n));
+    }
+    // The commands and keys by their names in braces, with their counts (words of one
+    // name counted together).
+    std::map<std::string, std::size_t> Commands() {
+        std::vector<std::pair<std::string_view, std::size_t>> counted;
+        listing_.TakeCounts(
+            [&](const ListingWords::Entry& e, std::size_t count) { counted.emplace_back(e.braced, count); });
+        std::sort(counted.begin(), counted.end());
         std::map<std::string, std::size_t> commands;
-        for (const auto& [word, counted] : keyCounts_) commands["{" + Cp437ToUtf8(counted.second) + "}"] += counted.first;
+        for (std::size_t i = 0; i < counted.size();) {
+            std::size_t count = 0, j = i;
+            for (; j < counted.size() && counted[j].first == counted[i].first; ++j) count += counted[j].second;
+            commands.emplace_hint(commands.end(), counted[i].first, count);
+            i = j;
+        }
         return commands;
     }
 
@@ -107,8 +150,8 @@ private:
         }
     }
     int lastCommand_ = -1;
-    // By word: the count and the name (which lives as long as the run's word table).
-    std::unordered_map<std::uint16_t, std::pair<std::size_t, std::string_view>> keyCounts_;
+    ListingWords& listing_;
+    std::array<bool, 256> numbered_{};
 };
 
 std::vector<std::string> Sorted(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
@@ -130,6 +173,33 @@ std::string Digest(const std::vector<std::uint16_t>& words) {
     std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a),
                   static_cast<unsigned long long>(b));
     return text;
+}
+
+bool IsLineEnd(std::uint16_t w) { return w == kLineEndWord || w == kReturnWord; }
+
+// Whether the macro's last line is one of its own: a word other than the empty
+// keystroke follows the last line end.
+bool LastLineOpen(const std::vector<std::uint16_t>& words) {
+    for (auto w = words.rbegin(); w != words.rend() && !IsLineEnd(*w); ++w)
+        if (*w != kNoKeystrokeWord) return true;
+    return false;
+}
+
+// FullName of a macro's path, the full name of its folder worked out once a thread for
+// all the macros of that folder (the folder's full name and the file's own name).
+std::string FullPathOf(const std::string& path) {
+    thread_local std::string folder, fullFolder;
+    const std::size_t cut = DirectoryPart(path).size();
+    const std::string_view name = std::string_view(path).substr(cut);
+    if (cut == 0 || name.empty() || name == "." || name == "..") return FullName(path);
+    if (std::string_view(path).substr(0, cut) != folder) {
+        folder = path.substr(0, cut);
+        fullFolder = FullName(folder);
+        if (fullFolder.back() != '/') fullFolder += '/';
+    }
+    std::string full;
+    full.reserve(fullFolder.size() + name.size());
+    return full.append(fullFolder).append(name);
 }
 
 std::string FolderOf(const ArchiveEntry& entry) {
@@ -169,16 +239,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
     r.minorVersion = macro.prefix.minorVersion;
     r.description = DescriptionUtf8(macro);
     r.bodyWords = macro.words.size();
-    bool lineOpen = false;
-    for (std::uint16_t w : macro.words) {
-        if (w == kLineEndWord || w == 0x000D) {
-            ++r.bodyLines;
-            lineOpen = false;
-        } else if (w != kNoKeystrokeWord) {
-            lineOpen = true;
-        }
-    }
-    if (lineOpen) ++r.bodyLines;
+    std::size_t lineEnds = 0;   // counted as the body is scanned
     r.bodyDigest = Digest(macro.words);
 
     if (TableDecodes(names, macro.prefix)) {
@@ -186,27 +247,35 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
             listing = std::make_unique<ListingWords>(names);
             listingNames = &names;
         }
-        IndexRecorder recorder;
+        IndexRecorder recorder(*listing);
         xref::ReferenceScanner scanner(recorder);
         xref::WordsLookAhead ahead(macro.words);
-        // A typed character only adds itself to the name being collected; layout and
-        // typed spaces add nothing.
-        static const auto kCharBlocks = [] {
-            std::array<std::array<char, xref::kShortText>, 128> blocks{};
-            for (std::size_t c = 0; c < 128; ++c) blocks[c][0] = static_cast<char>(c);
-            return blocks;
-        }();
-        for (std::size_t i = 0; i < macro.words.size(); ++i) {
-            const std::uint16_t w = macro.words[i];
-            if (w > 0x20 && w < 0x7F && w != kTildeWord) {
-                scanner.Join(kCharBlocks[w].data(), 1);
+        // A typed character only adds itself to the name being collected, so a run of
+        // them is added at once; layout and typed spaces add nothing.
+        auto joins = [](std::uint16_t w) { return w > 0x20 && w < 0x7F && w != kTildeWord; };
+        const std::uint16_t* words = macro.words.data();
+        const std::size_t count = macro.words.size();
+        for (std::size_t i = 0; i < count;) {
+            const std::uint16_t w = words[i];
+            if (joins(w)) {
+                std::size_t end = i + 1;
+                while (end < count && joins(words[end])) ++end;
+                scanner.JoinChars(words + i, end - i);
+                i = end;
                 continue;
             }
-            if (w == kNoKeystrokeWord || w == 0x0020 || IsLayoutWord(w)) continue;
-            const ListingWords::Entry& e = listing->Of(macro.words[i]);
-            ahead.SetNext(i + 1);
-            scanner.Feed(macro.words[i], e.text, e.name ? &*e.name : nullptr, ahead);
+            ++i;
+            if (IsLayoutWord(w)) {
+                lineEnds += IsLineEnd(w);
+                continue;
+            }
+            if (w == kNoKeystrokeWord || w == 0x0020) continue;
+            const ListingWords::Entry& e = listing->Of(w);
+            ahead.SetNext(i);
+            scanner.Feed(w, e.text, e.name ? &*e.name : nullptr, ahead);
         }
+        recorder.AddNumberedReads();
+        r.commands = recorder.Commands();
         r.assigns = Sorted(recorder.assigns);
         r.reads = Sorted(recorder.reads);
         r.shellAssigns = Sorted(recorder.shellAssigns);
@@ -214,16 +283,19 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         r.systemVariables = Sorted(recorder.systemVariables);
         r.labelsDefined = Sorted(recorder.labelsDefined);
         r.labelsUsed = Sorted(recorder.labelsUsed);
-        r.commands = recorder.Commands();
     } else {
         r.problem = kTableMismatchMessage;
+        lineEnds = static_cast<std::size_t>(std::count_if(macro.words.begin(), macro.words.end(), IsLineEnd));
     }
+    r.bodyLines = lineEnds + (LastLineOpen(macro.words) ? 1 : 0);
 
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(macro.words.data()),
                                               macro.words.size() * 2);
-    for (calls::CallKind kind : calls::kCallKinds) {
+    std::array<std::vector<std::string>, 3> called = calls::ScanAllCalls(bytes);
+    for (std::size_t k = 0; k < called.size(); ++k) {
+        const calls::CallKind kind = calls::kCallKinds[k];
         calls::CallList list;
-        for (std::string& name : calls::ScanCalls(bytes, kind)) list.Add(std::move(name));
+        for (std::string& name : called[k]) list.Add(std::move(name));
         for (std::string& name : list.TakeNames()) {
             CalledMacro& call = r.calls.emplace_back();
             call.kind = kind;
@@ -235,93 +307,226 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
 
 namespace {
 
-// The archive's macros by their full paths, without regard to ASCII case.
-class PathIndex {
+// Texts kept for the length of a run in large blocks, so that ten thousand paths are
+// neither allocated nor freed one by one.
+class TextStore {
 public:
-    void Add(const std::string& path, std::size_t record) { byPath_.emplace(Key(FullName(path)), record); }
-    std::optional<std::size_t> Find(const std::string& fullPath) const {
-        auto it = byPath_.find(Key(fullPath));
-        if (it == byPath_.end()) return std::nullopt;
-        return it->second;
+    std::string_view Keep(std::string_view text) {
+        if (blocks_.empty() || text.size() > kBlock - used_) {
+            blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+        return {at, text.size()};
     }
 
 private:
-    static std::string Key(std::string path) { return UpperAsciiText(std::move(path)); }
-    std::unordered_map<std::string, std::size_t> byPath_;
+    static constexpr std::size_t kBlock = 65536;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
 };
 
-void Resolve(ArchiveIndex& index) {
-    PathIndex paths;
-    for (std::size_t i = 0; i < index.records.size(); ++i) paths.Add(index.records[i].path, i);
-    for (IndexRecord& r : index.records) {
-        const std::string full = FullName(r.path);
-        calls::CallPlaces places;
-        places.directory = DirectoryPart(full);
-        places.callExtension = ExtensionOf(full);
-        places.shellDirectory = places.directory;
-        for (CalledMacro& call : r.calls) {
-            // The name is code page 437 text; on this system the file is named in UTF-8.
-            const std::string resolved = calls::ResolveCall(call.name, call.kind, places);
-            const std::string asUtf8 = DirectoryPart(resolved) + Cp437ToUtf8(BaseName(resolved));
-            call.name = Cp437ToUtf8(call.name);
-            std::optional<std::size_t> target = paths.Find(resolved);
-            if (!target) target = paths.Find(asUtf8);
-            if (target) {
-                call.status = CallStatus::Archive;
-                call.target = *target;
-                call.path = index.records[*target].path;
-            } else if (auto existing = FindExisting(asUtf8)) {
-                call.status = CallStatus::Outside;
-                call.path = *existing;
-            } else {
-                call.status = CallStatus::Missing;
-                call.path = asUtf8;
-            }
+// Texts that stay where they are (in a TextStore or a record), each with a number,
+// found by hash in one open table; Same and Hash say which texts are one.
+template <typename Same = std::equal_to<std::string_view>, typename Hash = std::hash<std::string_view>>
+class TextTable {
+public:
+    explicit TextTable(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected + expected / 2) size *= 2;
+        slots_.resize(size);
+    }
+    // The number of the text; when the text is new it is added with `value`.
+    std::size_t& Insert(std::string_view text, std::size_t value, bool& added) {
+        if ((count_ + 1) * 3 > slots_.size() * 2) Grow();
+        Slot& slot = slots_[SlotOf(text)];
+        added = slot.text.data() == nullptr;
+        if (added) {
+            slot = {text, value};
+            ++count_;
+        }
+        return slot.value;
+    }
+    std::optional<std::size_t> Find(std::string_view text) const {
+        const Slot& slot = slots_[SlotOf(text)];
+        if (slot.text.data() == nullptr) return std::nullopt;
+        return slot.value;
+    }
+
+private:
+    struct Slot {
+        std::string_view text;   // no data: an empty slot
+        std::size_t value = 0;
+    };
+    // The slot that holds the text, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view text) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Hash{}(text) & mask;; i = (i + 1) & mask)
+            if (slots_[i].text.data() == nullptr || Same{}(slots_[i].text, text)) return i;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.text.data() != nullptr) slots_[SlotOf(slot.text)] = slot;
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// Paths told apart without regard to ASCII case, as UpperAsciiText makes them one.
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+struct SamePath {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    }
+};
+struct PathHash {
+    std::size_t operator()(std::string_view path) const {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (char c : path) h = (h ^ static_cast<unsigned char>(Upper(c))) * 0x100000001b3ULL;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// The archive's macros by their full paths, without regard to ASCII case.
+class PathIndex {
+public:
+    explicit PathIndex(std::size_t size) : byPath_(size) {}
+    // The path must stay where it is; the first macro of a path is the one found.
+    void Add(std::string_view fullPath, std::size_t record) {
+        bool added = false;
+        byPath_.Insert(fullPath, record, added);
+    }
+    std::optional<std::size_t> Find(const std::string& fullPath) const { return byPath_.Find(fullPath); }
+
+private:
+    TextTable<SamePath, PathHash> byPath_;
+};
+
+void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths,
+                  const std::vector<IndexRecord>& records) {
+    if (r.calls.empty()) return;
+    calls::CallPlaces places;
+    places.directory = DirectoryPart(std::string(full));
+    places.callExtension = ExtensionOf(std::string(full));
+    places.shellDirectory = places.directory;
+    for (CalledMacro& call : r.calls) {
+        // The name is code page 437 text; on this system the file is named in UTF-8.
+        const std::string resolved = calls::ResolveCall(call.name, call.kind, places);
+        const std::string asUtf8 = DirectoryPart(resolved) + Cp437ToUtf8(BaseName(resolved));
+        call.name = Cp437ToUtf8(call.name);
+        std::optional<std::size_t> target = paths.Find(resolved);
+        if (!target) target = paths.Find(asUtf8);
+        if (target) {
+            call.status = CallStatus::Archive;
+            call.target = *target;
+            call.path = records[*target].path;
+        } else if (auto existing = FindExisting(asUtf8)) {
+            call.status = CallStatus::Outside;
+            call.path = *existing;
+        } else {
+            call.status = CallStatus::Missing;
+            call.path = asUtf8;
         }
     }
 }
 
-void Summarise(ArchiveIndex& index) {
+// The labels of one macro gone to but never defined, and defined but never gone to.
+LabelFaults FaultsOf(const IndexRecord& r) {
+    LabelFaults faults;
+    std::set_difference(r.labelsUsed.begin(), r.labelsUsed.end(), r.labelsDefined.begin(), r.labelsDefined.end(),
+                        std::back_inserter(faults.undefined));
+    std::set_difference(r.labelsDefined.begin(), r.labelsDefined.end(), r.labelsUsed.begin(), r.labelsUsed.end(),
+                        std::back_inserter(faults.unused));
+    if (!faults.undefined.empty() || !faults.unused.empty()) faults.path = r.path;
+    return faults;
+}
+
+// Records of one body: each record is linked to the next with the same digest, as the
+// records arrive.
+class SameBodies {
+public:
+    explicit SameBodies(std::size_t size) : lastOf_(size) {}
+    // The digest must stay where it is until Groups is called.
+    void Add(std::string_view digest) {
+        const std::size_t record = next_.size();
+        next_.push_back(kNone);
+        follows_.push_back(false);
+        bool added = false;
+        std::size_t& last = lastOf_.Insert(digest, record, added);
+        if (added) return;
+        next_[last] = record;
+        follows_[record] = true;
+        last = record;
+    }
+    // The groups of two or more, in the order of their first records.
+    std::vector<std::vector<std::size_t>> Groups() const {
+        std::vector<std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < next_.size(); ++i) {
+            if (follows_[i] || next_[i] == kNone) continue;
+            std::vector<std::size_t>& group = groups.emplace_back();
+            for (std::size_t k = i; k != kNone; k = next_[k]) group.push_back(k);
+        }
+        return groups;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    TextTable<> lastOf_;
+    std::vector<std::size_t> next_;
+    std::vector<bool> follows_;
+};
+
+// What the summary takes from the resolved calls: who calls a missing file, who is
+// never called.
+void SummariseCalls(ArchiveIndex& index) {
     IndexSummary& s = index.summary;
-    s.macros = index.records.size();
     std::vector<bool> called(index.records.size(), false);
-    std::map<std::string, std::vector<std::size_t>> bodies;
     for (std::size_t i = 0; i < index.records.size(); ++i) {
-        const IndexRecord& r = index.records[i];
         bool missing = false;
-        for (const CalledMacro& call : r.calls) {
+        for (const CalledMacro& call : index.records[i].calls) {
             if (call.status == CallStatus::Missing) missing = true;
             if (call.status == CallStatus::Archive && call.target != i) called[call.target] = true;
         }
         if (missing) s.callingMissing.push_back(i);
-        LabelFaults faults;
-        faults.path = r.path;
-        std::set_difference(r.labelsUsed.begin(), r.labelsUsed.end(), r.labelsDefined.begin(), r.labelsDefined.end(),
-                            std::back_inserter(faults.undefined));
-        std::set_difference(r.labelsDefined.begin(), r.labelsDefined.end(), r.labelsUsed.begin(), r.labelsUsed.end(),
-                            std::back_inserter(faults.unused));
-        if (!faults.undefined.empty() || !faults.unused.empty()) s.labels.push_back(std::move(faults));
-        bodies[r.bodyDigest].push_back(i);
     }
     for (std::size_t i = 0; i < called.size(); ++i)
         if (!called[i]) s.neverCalled.push_back(i);
-    for (auto& [digest, group] : bodies)
-        if (group.size() > 1) s.identical.push_back(group);
-    std::sort(s.identical.begin(), s.identical.end());
 }
+
+// Resolving a call costs a few look-ups: a thread is worth starting for this many.
+constexpr std::size_t kCallsPerThread = 256;
 
 }  // namespace
 
 ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names, unsigned jobs,
                                std::ostream* errors) {
     ArchiveIndex index;
-    index.summary.problems = archive.problems;
+    IndexSummary& summary = index.summary;
+    summary.problems = archive.problems;
     if (errors)
         for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
     struct Result {
         std::optional<IndexRecord> record;
+        std::string full;   // the macro's full path
+        LabelFaults faults;
         std::string problem;
     };
+    // Reserved whole, so that a record never moves (SameBodies keeps its digest).
+    index.records.reserve(archive.entries.size());
+    TextStore texts;
+    std::vector<std::string_view> fullPaths;
+    fullPaths.reserve(archive.entries.size());
+    PathIndex paths(archive.entries.size());
+    SameBodies bodies(archive.entries.size());
+    std::size_t callCount = 0;
+    // What does not need the whole archive is done as each macro is read: on the
+    // threads, the record, its full path and its label faults; here, as the records
+    // arrive, the path index and the groups of equal bodies.
     RunBatchedJobs<Result>(
         archive.entries.size(), jobs,
         [&](std::size_t i) {
@@ -331,19 +536,206 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
             result.record = IndexMacro(entry.path, macro, names);
             result.record->folder = FolderOf(entry);
+            result.full = FullPathOf(entry.path);
+            result.faults = FaultsOf(*result.record);
             return result;
         },
         [&](std::size_t i, Result& result) {
             if (!result.problem.empty()) {
-                index.summary.problems.push_back({archive.entries[i].path, result.problem});
+                summary.problems.push_back({archive.entries[i].path, result.problem});
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
-            if (result.record) index.records.push_back(std::move(*result.record));
+            if (!result.record) return;
+            fullPaths.push_back(texts.Keep(result.full));
+            paths.Add(fullPaths.back(), index.records.size());
+            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
+            bodies.Add(record.bodyDigest);
+            callCount += record.calls.size();
+            if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
         });
-    Resolve(index);
-    Summarise(index);
+    // The calls are resolved in as many runs of records as there are threads worth
+    // starting, each thread reading a folder once for all the names it looks up there
+    // in other case (most of them missing); nothing is written meanwhile.
+    const std::size_t count = index.records.size();
+    const unsigned resolvers = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + callCount / kCallsPerThread));
+    auto resolve = [&](std::size_t part) {
+        FolderListingScope listings;
+        for (std::size_t i = part * count / resolvers; i < (part + 1) * count / resolvers; ++i)
+            ResolveCalls(index.records[i], fullPaths[i], paths, index.records);
+        return true;
+    };
+    if (resolvers > 1)
+        RunJobs<bool>(resolvers, resolvers, resolve, [](std::size_t, bool&) {});
+    else
+        resolve(0);
+    summary.macros = count;
+    SummariseCalls(index);
+    summary.identical = bodies.Groups();
     return index;
 }
+
+namespace {
+
+constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
+
+// A string as the JSON library writes it with the replace handler: UTF-8 as it is, the
+// quote, the backslash and the control characters escaped. Text that is not UTF-8 (a
+// file name can be anything) is left to the library, which replaces what is not.
+void AppendJsonString(std::string& out, std::string_view text) {
+    bool beyondAscii = false;
+    if (!IsUtf8(text, beyondAscii)) {
+        out += nlohmann::ordered_json(std::string(text)).dump(-1, ' ', false, kJsonErrors);
+        return;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
+
+void AppendJsonNumber(std::string& out, std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+template <typename Item, typename Append>
+void AppendJsonArray(std::string& out, const std::vector<Item>& items, Append append) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        append(items[i]);
+    }
+    out += ']';
+}
+
+// One JSON object written member by member, closed when it goes.
+class JsonObject {
+public:
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    ~JsonObject() { out_ += '}'; }
+    JsonObject(const JsonObject&) = delete;
+    JsonObject& operator=(const JsonObject&) = delete;
+
+    // The member's name; its value is written next.
+    std::string& Key(std::string_view name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        AppendJsonString(out_, name);
+        out_ += ':';
+        return out_;
+    }
+    JsonObject& Text(std::string_view name, std::string_view value) {
+        AppendJsonString(Key(name), value);
+        return *this;
+    }
+    JsonObject& Number(std::string_view name, std::size_t value) {
+        AppendJsonNumber(Key(name), value);
+        return *this;
+    }
+    JsonObject& Texts(std::string_view name, const std::vector<std::string>& values) {
+        return Array(name, values, [&](const std::string& value) { AppendJsonString(out_, value); });
+    }
+    template <typename Item, typename Append>
+    JsonObject& Array(std::string_view name, const std::vector<Item>& items, Append append) {
+        AppendJsonArray(Key(name), items, append);
+        return *this;
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+// The record as one line of JSON, member for member as RecordJson makes it.
+void AppendRecordJson(std::string& out, const IndexRecord& r) {
+    JsonObject record(out);
+    record.Text("kind", "macro")
+        .Text("path", r.path)
+        .Text("folder", r.folder)
+        .Number("product", r.productType)
+        .Text("productName", r.productName)
+        .Number("majorVersion", r.majorVersion)
+        .Number("minorVersion", r.minorVersion)
+        .Text("description", r.description)
+        .Number("bodyWords", r.bodyWords)
+        .Number("bodyLines", r.bodyLines)
+        .Texts("assigns", r.assigns)
+        .Texts("reads", r.reads)
+        .Texts("shellAssigns", r.shellAssigns)
+        .Texts("shellReads", r.shellReads)
+        .Texts("systemVariables", r.systemVariables)
+        .Texts("labelsDefined", r.labelsDefined)
+        .Texts("labelsUsed", r.labelsUsed);
+    record.Key("commands");
+    {
+        JsonObject commands(out);
+        for (const auto& [name, count] : r.commands) commands.Number(name, count);
+    }
+    record
+        .Array("calls", r.calls,
+               [&](const CalledMacro& c) {
+                   JsonObject(out)
+                       .Text("kind", CallKindName(c.kind))
+                       .Text("name", c.name)
+                       .Text("path", c.path)
+                       .Text("status", CallStatusName(c.status));
+               })
+        .Text("bodyDigest", r.bodyDigest);
+    if (!r.problem.empty()) record.Text("problem", r.problem);
+}
+
+// The summary as one line of JSON, member for member as SummaryJson makes it.
+void AppendSummaryJson(std::string& out, const ArchiveIndex& index) {
+    const IndexSummary& s = index.summary;
+    auto paths = [&](const std::vector<std::size_t>& records) {
+        AppendJsonArray(out, records, [&](std::size_t i) { AppendJsonString(out, index.records[i].path); });
+    };
+    auto missingCalls = [&](std::size_t i) {
+        JsonObject calling(out);
+        calling.Text("path", index.records[i].path);
+        std::vector<const CalledMacro*> missing;
+        for (const CalledMacro& c : index.records[i].calls)
+            if (c.status == CallStatus::Missing) missing.push_back(&c);
+        calling.Array("missing", missing, [&](const CalledMacro* c) {
+            JsonObject(out).Text("kind", CallKindName(c->kind)).Text("name", c->name).Text("path", c->path);
+        });
+    };
+    JsonObject summary(out);
+    summary.Text("kind", "summary").Number("macros", s.macros).Array("callingMissing", s.callingMissing, missingCalls);
+    summary.Key("neverCalled");
+    paths(s.neverCalled);
+    summary
+        .Array("labels", s.labels,
+               [&](const LabelFaults& f) {
+                   JsonObject(out).Text("path", f.path).Texts("undefined", f.undefined).Texts("unused", f.unused);
+               })
+        .Array("identical", s.identical, paths)
+        .Array("problems", s.problems,
+               [&](const ArchiveProblem& p) { JsonObject(out).Text("path", p.path).Text("reason", p.reason); });
+}
+
+}  // namespace
 
 nlohmann::ordered_json RecordJson(const IndexRecord& r) {
     nlohmann::ordered_json calls = nlohmann::ordered_json::array();
@@ -409,8 +801,6 @@ nlohmann::ordered_json SummaryJson(const ArchiveIndex& index) {
 
 namespace {
 
-constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
-
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -436,11 +826,21 @@ void CsvRow(std::ostream& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned jobs) {
-    RunBatchedJobs<std::string>(
+    RunBatches<std::string>(
         index.records.size(), jobs,
-        [&](std::size_t i) { return RecordJson(index.records[i]).dump(-1, ' ', false, kJsonErrors) + '\n'; },
-        [&](std::size_t, std::string& line) { out << line; });
-    out << SummaryJson(index).dump(-1, ' ', false, kJsonErrors) << '\n';
+        [&](std::size_t begin, std::size_t end) {
+            std::string lines;
+            for (std::size_t i = begin; i < end; ++i) {
+                AppendRecordJson(lines, index.records[i]);
+                lines += '\n';
+            }
+            return lines;
+        },
+        [&](std::size_t, std::string& lines) { out.write(lines.data(), static_cast<std::streamsize>(lines.size())); });
+    std::string summary;
+    AppendSummaryJson(summary, index);
+    summary += '\n';
+    out.write(summary.data(), static_cast<std::streamsize>(summary.size()));
 }
 
 void WriteIndexCsv(const ArchiveIndex& index, std::ostream& out) {

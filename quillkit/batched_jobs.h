@@ -15,24 +15,33 @@
 
 namespace quillkit_cli {
 
+// Runs work(begin, end) for consecutive ranges of the jobs below count, small enough
+// that every thread gets several of them, and deliver(begin, result) on the calling
+// thread in the order of the ranges.
 template <typename Result>
-void RunBatchedJobs(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-                    const std::function<void(std::size_t, Result&)>& deliver) {
-    // Batches small enough that every thread gets several of them.
+void RunBatches(std::size_t count, unsigned jobs, const std::function<Result(std::size_t, std::size_t)>& work,
+                const std::function<void(std::size_t, Result&)>& deliver) {
     const std::size_t batch =
         std::clamp<std::size_t>(count / (std::size_t{std::max(1u, jobs)} * 16), 1, 64);
     const std::size_t batches = (count + batch - 1) / batch;
-    RunJobs<std::vector<Result>>(
-        batches, jobs,
-        [&](std::size_t b) {
+    RunJobs<Result>(
+        batches, jobs, [&](std::size_t b) { return work(b * batch, std::min(count, (b + 1) * batch)); },
+        [&](std::size_t b, Result& result) { deliver(b * batch, result); });
+}
+
+template <typename Result>
+void RunBatchedJobs(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
+                    const std::function<void(std::size_t, Result&)>& deliver) {
+    RunBatches<std::vector<Result>>(
+        count, jobs,
+        [&](std::size_t begin, std::size_t end) {
             std::vector<Result> results;
-            const std::size_t end = std::min(count, (b + 1) * batch);
-            results.reserve(end - b * batch);
-            for (std::size_t i = b * batch; i < end; ++i) results.push_back(work(i));
+            results.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) results.push_back(work(i));
             return results;
         },
-        [&](std::size_t b, std::vector<Result>& results) {
-            for (std::size_t k = 0; k < results.size(); ++k) deliver(b * batch + k, results[k]);
+        [&](std::size_t begin, std::vector<Result>& results) {
+            for (std::size_t k = 0; k < results.size(); ++k) deliver(begin + k, results[k]);
         });
 }
 

@@ -25,6 +25,17 @@ struct IndexSettings {
     bool hidden = false;
 };
 
+// Keeps a value for the rest of the process: the program ends right after the index
+// is written, and the system takes the memory of many thousands of small strings back
+// at once, faster than freeing them one by one would.
+template <typename T>
+T& KeptUntilExit(T&& value) {
+    static auto* kept = new std::vector<const void*>;   // so that a leak checker sees it held
+    T* held = new T(std::forward<T>(value));
+    kept->push_back(held);
+    return *held;
+}
+
 int RunIndex(const IndexSettings& s) {
     try {
         if (s.format == "jsonl" && !s.summary.empty()) {
@@ -32,8 +43,8 @@ int RunIndex(const IndexSettings& s) {
             return 2;
         }
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        Archive archive = CollectMacroFiles(s.sources, s.hidden);
-        ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
+        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, s.hidden));
+        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(archive, names, s.jobs, &std::cerr));
         std::ofstream file;
         if (!s.output.empty()) {
             file.open(s.output, std::ios::binary);

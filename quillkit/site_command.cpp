@@ -13,7 +13,6 @@
 #include <set>
 #include <sstream>
 
-#include "common/dos_names.h"
 #include "common/safe_output.h"
 #include "common/tool_frame.h"
 #include "quillkit/call_graph.h"
@@ -142,14 +141,8 @@ int WriteSite(const SiteOptions& options, std::ostream& err) {
     Archive archive = CollectArchive(options.sources, archiveOptions,
                                      [](const ArchiveEntry& entry) { return HasWordPerfectMagic(entry.path); });
     std::ostringstream readProblems;
-    ArchiveIndex index;
-    {
-        // The calls are resolved on this thread, many of them in the same few folders,
-        // and nothing is written before the pages.
-        FolderListingScope listings;
-        index = BuildArchiveIndex(archive, names, jobs, &readProblems);
-    }
-    SitePlan plan = PlanSite(std::move(index), options.sources);
+    // The index reads each folder once for the calls it resolves there.
+    SitePlan plan = PlanSite(BuildArchiveIndex(archive, names, jobs, &readProblems), options.sources);
     const std::vector<IndexRecord>& records = plan.index.records;
 
     // The pages are flushed to disk together at the end, not one by one.

@@ -82,6 +82,14 @@ public:
         size_ += std::min(length, kRecordedNameCapacity - size_);
     }
 
+    // Characters given as their words (each a character below 128), as far as there is
+    // room.
+    void AppendChars(const std::uint16_t* words, std::size_t count) {
+        const std::size_t part = std::min(count, kRecordedNameCapacity - size_);
+        for (std::size_t k = 0; k < part; ++k) text_[size_ + k] = static_cast<char>(words[k]);
+        size_ += part;
+    }
+
 private:
     char text_[kRecordedNameCapacity + kShortText] = {};
     std::size_t size_ = 0;
@@ -115,6 +123,8 @@ public:
     // block of kShortText bytes of which the first nameLength count. A typed space or a
     // tab, which add nothing, may come this way with a nameLength of 0.
     void Join(const char* block, std::size_t nameLength) { state_.pendingName.AppendBlock(block, nameLength); }
+    // A run of such characters below 128, given as their words, at once.
+    void JoinChars(const std::uint16_t* words, std::size_t count) { state_.pendingName.AppendChars(words, count); }
 
     const ScanState& State() const { return state_; }
 

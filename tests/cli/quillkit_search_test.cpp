@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -318,6 +319,60 @@ TEST_F(IndexTest, CsvWithItsSummaryFile) {
               "never_called,top/main.wpm,\r\n"
               "label_undefined,top/main.wpm,THREE\r\n"
               "label_undefined,top/main.wpm,TWO\r\n");
+}
+
+// Each body's lines, names and counts, whether or not the name table decodes the macro
+// (a macro of version 5.2 is not one the shipped 5.1 table reads: no names, the same
+// lines).
+TEST(QuillkitIndexBodiesTest, LinesNamesAndCountsOfEachBody) {
+    constexpr std::uint16_t kReturn = 0x000D, kTab = 0x0009, kNoKeystroke = 0x0000;
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> words;
+        int lines;
+        nlohmann::json assigns;
+        nlohmann::json commands;
+    };
+    const nlohmann::json none = nlohmann::json::array(), noCommands = nlohmann::json::object();
+    const Case cases[] = {
+        {"empty", {}, 0, none, noCommands},
+        {"text", Typed("ab"), 1, none, noCommands},
+        {"ends-at-line-end", Join({Typed("ab"), {kLineEnd}}), 1, none, noCommands},
+        {"empty-keystrokes-after", Join({Typed("ab"), {kLineEnd, kNoKeystroke, kNoKeystroke}}), 1, none, noCommands},
+        {"two-line-ends", {kLineEnd, kLineEnd}, 2, none, noCommands},
+        {"return-ends-a-line", Join({Typed("a"), {kReturn}, Typed("b")}), 2, none, noCommands},
+        {"a-tab-opens-a-line", {kLineEnd, kTab}, 2, none, noCommands},
+        {"long-name-cut", Join({{kAssign}, Typed(std::string(30, 'q') + "~1~")}), 1,
+         nlohmann::json({std::string(20, 'Q')}), {{"{ASSIGN}", 1}}},
+        {"name-across-runs", Join({{kAssign}, Typed("ab cd"), {kTab}, Typed("ef~1~"), {kLineEnd}}), 1,
+         nlohmann::json({"ABCDEF"}), {{"{ASSIGN}", 1}}},
+        {"counts", Join({{kHome, kAssign}, Typed("x~"), {kHome, kLineEnd, kHome}, Typed("~")}), 2,
+         nlohmann::json({"X"}), {{"{ASSIGN}", 1}, {"{Home}", 3}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Put(dir, std::string("t/") + c.name + ".wpm", MacroBuilder().Words(c.words));
+        Put(dir, std::string("t/") + c.name + ".v52.wpm", MacroBuilder().Product(1, 5, 2).Words(c.words));
+    }
+    ProgramResult r = Quillkit(dir, {"index", "t"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, nlohmann::json> records;
+    for (const std::string& line : Lines(r.out)) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        if (record["kind"] == "macro") records[record["path"]] = record;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const nlohmann::json& decoded = records[std::string("t/") + c.name + ".wpm"];
+        const nlohmann::json& other = records[std::string("t/") + c.name + ".v52.wpm"];
+        EXPECT_EQ(decoded["bodyLines"], c.lines);
+        EXPECT_EQ(decoded["assigns"], c.assigns);
+        EXPECT_EQ(decoded["commands"], c.commands);
+        EXPECT_FALSE(decoded.contains("problem"));
+        EXPECT_EQ(other["bodyLines"], c.lines);
+        EXPECT_EQ(other["commands"], noCommands);
+        EXPECT_TRUE(other.contains("problem"));
+    }
 }
 
 // a chains to b, b nests a (a cycle), a starts a missing shell macro, and a chains to

@@ -47,8 +47,11 @@ void WalkWords(const std::uint8_t* data, std::size_t size, std::size_t parity, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> body(data, size);
-    for (CallKind kind : calls::kCallKinds) {
+    const auto allKinds = calls::ScanAllCalls(body);
+    for (std::size_t k = 0; k < allKinds.size(); ++k) {
+        const CallKind kind = calls::kCallKinds[k];
         std::vector<std::string> names = calls::ScanCalls(body, kind);
+        if (names != allKinds[k]) std::abort();   // one pass over all kinds finds what each alone does
         std::vector<std::string> walked;
         WalkWords(data, size, 0, calls::CallWord(kind), walked);
         WalkWords(data, size, 1, calls::CallWord(kind), walked);

@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
     Seed("clone_fuzz", 0, std::string("\x05\x00", 2) + marker + program);
     Seed("clone_fuzz", 1, std::string("\x3f\x1f", 2) + marker + program.substr(0, 4005));
     Seed("clone_fuzz", 2, std::string("\x00\x00", 2) + marker + "QKCLONE0QKCLONE01QKCLONE01");
+    // Texts cut at "|": quotes, backslashes, control characters, UTF-8 and bytes that are not.
+    Seed("index_json_fuzz", 0, "|m.wpm|top|WordPerfect|A \"memo\"|COUNT|{Home}|SUB|a\\b\x01\x7f");
+    const char kCut[] = "\x00" "caf\xc3\xa9\x00\xff\xfe\x00\xed\xa0\x80\x00\xe2\x82\x00\t\n";
+    Seed("index_json_fuzz", 1, std::string(kCut, sizeof kCut - 1));
 
     // find_prefilter_fuzz: flags, the pattern's length, the pattern, where its words go,
     // the body (see the target).

@@ -59,6 +59,22 @@ TEST(CallScan, EachKindFindsOnlyItsOwnWord) {
     EXPECT_EQ(ScanCalls(Span(body), CallKind::ShellMacro), std::vector<std::string>{"S"});
 }
 
+TEST(CallScan, AllKindsInOnePassAsEachKindAlone) {
+    const std::string kBodies[] = {
+        WordBytes({kShell, 's', '~', kNest, 'n', '~', kChain, 'c', '~', kNest, 'm', '~'}),
+        // A call word cuts the name of another kind; the bytes FC of a word read at an
+        // odd offset; a command byte last.
+        WordBytes({kChain, 'a', kNest, 'b', '~', 0xFC41, 0x0918, kShell}),
+        "z" + WordBytes({kNest, 'o', '~', kChain, '~', 0xFC00}) + "\xFC",
+        "\xFC",
+        "",
+    };
+    for (const std::string& body : kBodies) {
+        const auto all = ScanAllCalls(Span(body));
+        for (std::size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k], ScanCalls(Span(body), kCallKinds[k])) << k;
+    }
+}
+
 TEST(CallScan, AChainWordInsideOtherWordsIsFoundToo) {
     // The words 0x0951 0x41FC 0x7E00 hold the chain's bytes 09 FC at an odd offset; the
     // words read from there, 0x0041 and 0x007E, are made of the bytes around them.

@@ -1,0 +1,87 @@
+// The index's JSON Lines, written straight as text, against the JSON library's own
+// writing of the same records and summary: every kind of text a file name, a
+// description or a name can hold, in every member.
+#include "quillkit/archive_index.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillkit_cli {
+namespace {
+
+// Texts the writer must escape or pass on exactly as the library does; the last ones
+// are no UTF-8 (a file name on disk can be any bytes).
+const std::vector<std::string> kTexts = {
+    "plain",
+    "",
+    "q\"uote and back\\slash",
+    std::string("\x01\x08\t\n\x0c\r\x1f", 7) + std::string(1, '\0') + "end",
+    "\x7f",
+    "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+    "\xff\xfe",
+    "overlong \xc0\xaf",
+    "surrogate \xed\xa0\x80",
+    "cut \xe2\x82",
+    "mixed \xff \"x\" \xc3\xa9",
+};
+
+IndexRecord RecordOf(const std::string& text, std::size_t n) {
+    IndexRecord r;
+    r.path = text + "/m" + std::to_string(n) + ".wpm";
+    r.folder = text;
+    r.productType = 1;
+    r.productName = "WordPerfect";
+    r.majorVersion = 5;
+    r.minorVersion = static_cast<std::uint8_t>(n % 3);
+    r.description = text;
+    r.bodyWords = n * 1000;
+    r.bodyLines = n;
+    if (n % 2) {
+        r.assigns = {text, "B"};
+        r.reads = {"1", text};
+        r.shellAssigns = {text};
+        r.shellReads = {text};
+        r.systemVariables = {text};
+        r.labelsDefined = {text};
+        r.labelsUsed = {"A", text};
+        r.commands = {{"{" + text + "}", n}, {"{Home}", 1}};
+        r.calls.push_back({calls::CallKind::Nest, text, text + ".wpm", CallStatus::Missing, 0});
+        r.calls.push_back({calls::CallKind::ShellMacro, "T", "t.shm", CallStatus::Archive, 0});
+        r.problem = text;
+    }
+    r.bodyDigest = "0123456789abcdef0123456789abcdef";
+    return r;
+}
+
+TEST(IndexJsonLines, WrittenAsTheJsonLibraryWritesThem) {
+    ArchiveIndex index;
+    for (std::size_t n = 0; n < 200; ++n) index.records.push_back(RecordOf(kTexts[n % kTexts.size()], n));
+    IndexSummary& s = index.summary;
+    s.macros = index.records.size();
+    s.callingMissing = {1, 3};
+    s.neverCalled = {0, 2, 5};
+    for (const std::string& text : kTexts) s.labels.push_back({text, {text, "X"}, {}});
+    s.identical = {{0, 1}, {2, 7, 9}};
+    for (const std::string& text : kTexts) s.problems.push_back({text, text});
+
+    std::string expected;
+    constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+    for (const IndexRecord& r : index.records) expected += RecordJson(r).dump(-1, ' ', false, kReplace) + '\n';
+    expected += SummaryJson(index).dump(-1, ' ', false, kReplace) + '\n';
+    for (unsigned jobs : {1u, 3u}) {
+        std::ostringstream out;
+        WriteIndexJsonLines(index, out, jobs);
+        EXPECT_EQ(out.str(), expected) << jobs << " jobs";
+    }
+    // Nothing at all: the summary alone, its lists empty.
+    ArchiveIndex empty;
+    std::ostringstream out;
+    WriteIndexJsonLines(empty, out, 4);
+    EXPECT_EQ(out.str(), SummaryJson(empty).dump() + '\n');
+}
+
+}  // namespace
+}  // namespace quillkit_cli
