@@ -20,6 +20,7 @@ using namespace quillkit;
 Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
     ArchiveOptions options;
     options.hidden = hidden;
+    options.typesFromListing = true;
     return CollectMacroFiles(sources, options);
 }
 
