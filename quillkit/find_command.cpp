@@ -2,6 +2,8 @@
 // expression, as grep users expect them (path:line:text).
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -128,16 +130,17 @@ int RunFind(const FindSettings& s) {
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
         // Three things at once: the folders are walked, the text of every word is worked
-        // out for the prefilter, and the macros found so far are searched once the
-        // prefilter is there. A prefilter that could not be made is only time lost.
+        // out for the prefilter, and the macros found so far are searched, in full until
+        // the prefilter is there. A prefilter that could not be made is only time lost.
         std::optional<BodyPrefilter> prefilter;
         std::promise<const BodyPrefilter*> prefilterMade;
         const std::shared_future<const BodyPrefilter*> prefilterReady = prefilterMade.get_future().share();
+        std::atomic<bool> prefilterUnneeded{false};
         JoinedThread prefilterThread([&] {
             const BodyPrefilter* made = nullptr;
             try {
                 if (BodyPrefilter::Applies(options)) {
-                    const AllWordTexts all(names, kTextThreads);
+                    const AllWordTexts all(names, kTextThreads, &prefilterUnneeded);
                     prefilter.emplace(compiled, options, all);
                     if (prefilter->Usable()) made = &*prefilter;
                 }
@@ -146,6 +149,11 @@ int RunFind(const FindSettings& s) {
             }
             prefilterMade.set_value(made);
         });
+        // Once every macro is searched (or the search stops) the prefilter is not waited for.
+        struct GiveUp {
+            std::atomic<bool>& flag;
+            ~GiveUp() { flag = true; }
+        } giveUpPrefilter{prefilterUnneeded};
 
         GrowingList<ArchiveEntry> found;
         Archive archive;
@@ -196,7 +204,13 @@ int RunFind(const FindSettings& s) {
                     result.problem = entry.path + ": " + quillkit::kTableMismatchMessage;
                     return result;
                 }
-                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, prefilterReady.get());
+                // A macro read before the prefilter is made is searched in full rather than
+                // waited on: the prefilter only passes over bodies that hold no match.
+                const BodyPrefilter* ready =
+                    prefilterReady.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+                        ? prefilterReady.get()
+                        : nullptr;
+                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready);
                 return result;
             },
             [&](const ArchiveEntry& entry, FileResult& result) {

@@ -154,7 +154,7 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     return texts;
 }
 
-AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop) {
     threads = std::clamp(threads, 1u, 64u);
     // The words of one class (high byte) at a time, the classes dealt out to the threads
     // in turn (the costly ones lie together), joined in order after.
@@ -169,6 +169,7 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
             part.starts.reserve(256);
             part.bytes.reserve(256 * 12);
             for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
+                if (w % 32 == 0 && stop && stop->load(std::memory_order_relaxed)) return;
                 part.starts.push_back(static_cast<std::uint32_t>(part.bytes.size()));
                 part.bytes += WordSearchText(static_cast<std::uint16_t>(w), names);
             }
@@ -194,6 +195,7 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads) {
     }
     for (std::thread& thread : running) thread.join();
     if (failure) std::rethrow_exception(failure);
+    if (stop && stop->load(std::memory_order_relaxed)) throw Abandoned{};
     starts_.reserve(0x10001);
     for (const Part& part : parts) {
         const auto base = static_cast<std::uint32_t>(bytes_.size());

@@ -8,6 +8,7 @@
 // the line of the text where it begins. The description is searched on its own line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,8 +109,10 @@ private:
 // end "\n", the word that ends a body nothing).
 class AllWordTexts {
 public:
-    // Worked out on this many threads at once.
-    AllWordTexts(const quillkit::NameLookup& names, unsigned threads);
+    // Worked out on this many threads at once. When *stop turns true the work is given
+    // up and the constructor throws Abandoned: nobody needs the texts any more.
+    struct Abandoned {};
+    AllWordTexts(const quillkit::NameLookup& names, unsigned threads, const std::atomic<bool>* stop = nullptr);
     std::string_view operator[](std::uint16_t word) const {
         return std::string_view(bytes_).substr(starts_[word], starts_[word + 1u] - starts_[word]);
     }

@@ -3,6 +3,7 @@
 // must be the same line for line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,15 @@ TEST(FindPrefilter, TheRunTaken) {
         const FindPattern pattern(c.pattern, options, kNames, warnings);
         EXPECT_EQ(BodyPrefilter(pattern, options, all).Run(), c.run);
     }
+}
+
+// Texts given up part way are never handed out: a prefilter made from some words'
+// texts only could pass over a macro that holds a match.
+TEST(FindPrefilter, GivenUpTextsAreNotMade) {
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(AllWordTexts(kNames, 2, &stop), AllWordTexts::Abandoned);
+    const std::atomic<bool> go{false};
+    EXPECT_EQ(AllWordTexts(kNames, 2, &go)[Typed("n")[0]], "n");
 }
 
 }  // namespace
