@@ -8,11 +8,8 @@
 //     memory under 16 MB; the name is written through as it streams).
 //
 //     build/bench/sporrald_bench [megabytes] [directory]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,46 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_run.h"
 #include "common/macro_file.h"
 #include "support/benchmark_macro.h"
 
 namespace {
 
-struct Measure {
-    double seconds = 0;
-    long peakKb = 0;
-};
+using bench::Measure;
+
 
 std::string BuiltProgram(const char* name) { return std::string(QUILLKIT_BUILD_DIR) + "/bin/" + name; }
 
 // Runs the program once with its standard streams thrown away; the peak memory comes
 // from the kernel's count for the child.
-Measure RunOnce(const std::vector<std::string>& command) {
-    std::vector<std::string> words = command;
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0) std::exit(1);
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << command[0] << " failed (status " << status << ")\n";
-        std::exit(1);
-    }
-    m.peakKb = usage.ru_maxrss;
-    return m;
-}
+Measure RunOnce(const std::vector<std::string>& command) { return bench::TimedRun(command); }
 
 void Keep(Measure& best, const Measure& m) {
     if (best.seconds == 0 || m.seconds < best.seconds) best.seconds = m.seconds;

@@ -8,11 +8,8 @@
 // program, each reading back the text it wrote.
 //
 //     build/bench/tarvessa_bench [megabytes] [directory] [reference-program | /u]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,14 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_run.h"
 #include "support/benchmark_macro.h"
 
 namespace {
 
-struct Measure {
-    double seconds = 0;
-    long peakKb = 0;
-};
+using bench::Measure;
+
 
 std::string ReadAll(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -46,28 +42,8 @@ Measure RunOnce(const std::string& program, const std::vector<std::string>& args
     if (haveTime) command = {timeProgram, "-f", "%M", "-o", timeFile};
     command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0) std::exit(1);
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << program << " failed (status " << status << ")\n";
-        std::exit(1);
-    }
-    m.peakKb = haveTime ? std::atol(ReadAll(timeFile).c_str()) : usage.ru_maxrss;
+    Measure m = bench::TimedRun(command);
+    if (haveTime) m.peakKb = std::atol(ReadAll(timeFile).c_str());
     return m;
 }
 
