@@ -52,35 +52,60 @@ int CompareNames(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-// ---- NameWordTree ----
+// ---- NameWordIndex ----
 
-bool NameWordTree::Add(std::string_view name, std::uint16_t word) {
-    bool linked = false;
-    SearchOrInsert(name, [&](std::string_view key) {
-        linked = true;
-        return std::make_unique<NameWordNode>(std::string(key), word);
+NameWordIndex::Key NameWordIndex::KeyOf(std::string_view name) {
+    const std::array<std::uint8_t, 256>& upper = UpperBytes();
+    Key key;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const std::uint64_t byte = upper[static_cast<std::uint8_t>(name[i])];
+        if (i < 8)
+            key.high |= byte << (8 * (7 - i));
+        else
+            key.low |= byte << (8 * (15 - i));
+    }
+    key.length = static_cast<std::uint32_t>(name.size());
+    return key;
+}
+
+void NameWordIndex::Reserve(std::size_t names) {
+    entries_.reserve(names);
+    names_.reserve(names);
+}
+
+void NameWordIndex::Add(std::string_view name, std::uint16_t word) {
+    name = name.substr(0, kKeyNameCapacity);
+    entries_.push_back(Entry{KeyOf(name), static_cast<std::uint32_t>(names_.size()), word});
+    names_.emplace_back(name);
+}
+
+void NameWordIndex::Finish() {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
-    return linked;
+    // Of equal names the first one added stays.
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                   entries_.end());
 }
 
-std::optional<std::uint16_t> NameWordTree::WordOf(std::string_view name) const {
-    const Node* node = Find(name);
-    if (node == nullptr) return std::nullopt;
-    return static_cast<const NameWordNode*>(node)->word;
+void NameWordIndex::Clear() {
+    entries_.clear();
+    names_.clear();
 }
 
-void NameWordTree::ForEachName(
+std::optional<std::uint16_t> NameWordIndex::WordOf(std::string_view name) const {
+    if (name.size() > kKeyNameCapacity) return std::nullopt;
+    const Key key = KeyOf(name);
+    auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                  [](const Entry& entry, const Key& k) { return entry.key < k; });
+    if (found == entries_.end() || found->key != key) return std::nullopt;
+    return found->word;
+}
+
+void NameWordIndex::ForEachName(
     const std::function<void(const std::string& name, std::uint16_t word)>& visit) const {
-    ForEach([&](Node& node) {
-        const auto& entry = static_cast<const NameWordNode&>(node);
-        visit(entry.name, entry.word);
-    });
-}
-
-int NameWordTree::Compare(std::string_view a, std::string_view b) const { return CompareNames(a, b); }
-
-std::string_view NameWordTree::GetKey(const Node& node) const {
-    return static_cast<const NameWordNode&>(node).name;
+    for (const Entry& entry : entries_) visit(names_[entry.name], entry.word);
 }
 
 // ---- KeyNameTable ----
@@ -103,7 +128,7 @@ void KeyNameTable::LoadHeader(const NameFileChoice& choice, const WpPrefix* macr
     isMrq_ = choice.useMrq;
     commands_ = keys80_ = keys81_ = keys82_ = NameList{};
     classNames_.fill(kUnknownClassName);
-    names_.Done();
+    names_.Clear();
     if (isMrq_) {
         ReadMrqHeader(macroToMatch);
     } else {
@@ -128,6 +153,7 @@ void KeyNameTable::ReadRecords(bool byCode, bool byName) {
         } else {
             ReadMrsRecords(byCode, byName);
         }
+        if (byName) names_.Finish();
     } catch (const std::bad_alloc&) {
         FatalError("Insufficient Memory");
     }
@@ -195,6 +221,7 @@ void KeyNameTable::ReadMrsRecords(bool byCode, bool byName) {
     std::vector<std::uint8_t> bytes(records * kMrsRecordSize);
     file_->Seek(recordsOffset_);
     if (file_->Read(bytes.data(), bytes.size()) != bytes.size()) ReadError();
+    if (byName) names_.Reserve(records);
 
     const std::uint8_t* at = bytes.data();
     auto nextName = [&at]() {

@@ -27,7 +27,6 @@
 
 #include "common/binary_file.h"
 #include "common/name_lookup.h"
-#include "common/name_tree.h"
 #include "common/wp_prefix.h"
 
 namespace quillkit {
@@ -48,26 +47,42 @@ inline constexpr std::size_t kMrqHeaderRecords = 5;
 // are folded by code page 437's case pairs. Negative, 0 or positive.
 int CompareNames(std::string_view a, std::string_view b);
 
-// A name and the word it stands for, as the tree by name holds them.
-struct NameWordNode : NameTree::Node {
-    NameWordNode(std::string n, std::uint16_t w) : name(std::move(n)), word(w) {}
-    std::string name;
-    std::uint16_t word;
-};
-
-// The tree from name to word: names compare without regard to letter case, and of two
-// equal names the first one added keeps its word.
-class NameWordTree : public NameTree {
+// The names by name: every name with its word, in ascending name order (names compare
+// without regard to letter case); of two equal names the first one added keeps its
+// word. Names are gathered by Add and put in order by Finish, which WordOf and
+// ForEachName need: a table's few hundred names are sorted once, as small keys,
+// instead of being linked into a tree one by one. A name holds at most 16 characters
+// (a longer one is cut).
+class NameWordIndex {
 public:
-    // False when an equal name is already present (the new one is then dropped).
-    bool Add(std::string_view name, std::uint16_t word);
+    void Reserve(std::size_t names);
+    void Add(std::string_view name, std::uint16_t word);
+    void Finish();
+    void Clear();
+    bool IsEmpty() const { return entries_.empty(); }
     std::optional<std::uint16_t> WordOf(std::string_view name) const;
     // Every name with its word, in ascending name order.
     void ForEachName(const std::function<void(const std::string& name, std::uint16_t word)>& visit) const;
 
-protected:
-    int Compare(std::string_view a, std::string_view b) const override;
-    std::string_view GetKey(const Node& node) const override;
+private:
+    // A name upper-cased as CompareNames does, its 16 bytes (zeros after its end) read
+    // as two numbers, high byte first: the numbers and then the length compare as
+    // CompareNames compares the names.
+    struct Key {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::uint32_t length = 0;
+        bool operator==(const Key&) const = default;
+        auto operator<=>(const Key&) const = default;
+    };
+    static Key KeyOf(std::string_view name);
+    struct Entry {
+        Key key;
+        std::uint32_t name;   // its place in names_, the order of adding
+        std::uint16_t word;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::string> names_;   // as added
 };
 
 // Which name file a run uses: the MRQ file when useMrq is set, otherwise the MRS file.
@@ -123,7 +138,7 @@ public:
 
     // Every name by name (after LoadByName), in ascending name order, with its word.
     void ForEachName(const std::function<void(const std::string& name, std::uint16_t word)>& visit) const;
-    const NameWordTree& Names() const { return names_; }
+    const NameWordIndex& Names() const { return names_; }
 
     // The file named by the choice that was loaded.
     const std::string& FileName() const { return fileName_; }
@@ -157,7 +172,7 @@ private:
     std::uint8_t minorVersion_ = 0;
     NameList commands_, keys80_, keys81_, keys82_;
     std::array<std::string, 8> classNames_;   // classes 0xF8..0xFF
-    NameWordTree names_;
+    NameWordIndex names_;
 };
 
 }  // namespace quillkit

@@ -321,6 +321,7 @@ bool SafeOutput::CreateAt(const std::string& name, bool lookUp) {
     if (replacing) GiveOwner(fd, st);
     ::fchmod(fd, mode);
     file_ = BinaryFile(fd);
+    replacing_ = replacing;
     temporary_ = temporary;
     if (!temporary_.empty()) pendingSlot_ = HoldPending(temporary_);
     direct_ = false;
@@ -372,7 +373,9 @@ bool SafeOutput::PutInPlace(bool replace) {
         // replaced, else under a fresh name that is then renamed over the target.
         // A target that does not exist yet takes the name at once, so no other name
         // is ever seen, even for an instant.
-        if (replace && LinkUnnamed(file_.Descriptor(), target_)) {
+        // A target that was there when the output was made is replaced at once (the
+        // link under its name would only fail).
+        if (replace && !replacing_ && LinkUnnamed(file_.Descriptor(), target_)) {
             file_.Close();
             return true;
         }

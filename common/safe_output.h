@@ -63,6 +63,7 @@ private:
     bool direct_ = false;
     std::string target_;
     std::string temporary_;
+    bool replacing_ = false;   // the target existed when the output was made
     int pendingSlot_ = -1;   // where a signal finds the temporary to remove
 };
 

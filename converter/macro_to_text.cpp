@@ -58,11 +58,12 @@ std::string DescriptionLineText(const std::string& description) {
 }
 
 MacroTextWriter::MacroTextWriter(OutputBuffer& out, const NameLookup& names, const NotationSettings& settings)
-    : out_(out), settings_(settings), texts_(names, settings), reference_(names, settings) {
-    reference_.SetWarningsEnabled(false);
+    : out_(out), settings_(settings), texts_(names, settings), reference_(texts_.Pristine()) {
+    // The reference encoder is a copy of the word table's: the two share one cache of names.
     line_.reserve(2 * kBreakAt);
-    // The block grows to its full size only on a body that fills it.
-    capacity_ = 16 * kLineRoom;
+    // The block grows to its full size only on a body that fills it: a small macro's text
+    // fits in the first one.
+    capacity_ = 4 * kLineRoom;
     block_ = std::make_unique_for_overwrite<char[]>(capacity_);
     // Under a space character that is a control character or a brace, tabs and typed
     // spaces turn into other layout or tokens: every line is read back.

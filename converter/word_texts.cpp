@@ -40,8 +40,12 @@ bool WordTexts::ReadsBackAlone(std::uint16_t word, std::string_view text) const 
     return words.size() == 1 && words[0] == word && !trial.InBlockComment();
 }
 
-void WordTexts::Build(std::uint16_t word, Entry& entry) {
-    entry.known = true;
+WordTexts::Entry& WordTexts::Build(std::uint16_t word) {
+    if (chunkUsed_ == kChunkEntries) {
+        chunks_.push_back(std::make_unique<Entry[]>(kChunkEntries));
+        chunkUsed_ = 0;
+    }
+    Entry& entry = chunks_.back()[chunkUsed_++];
     if (HasNumericForm(word)) entry.numeric = NumericWordText(word);
     entry.text = DecodeWord(word, settings_, names_);
     const bool hasNumeric = !entry.numeric.empty();
@@ -95,6 +99,7 @@ void WordTexts::Build(std::uint16_t word, Entry& entry) {
     plain.asItStands = !(flags & kNotAsItStands) && !entry.text.empty() && Entry::IsShort(entry.text);
     plain.length = static_cast<std::uint8_t>(plain.asItStands ? entry.text.size() : 0);
     std::copy(entry.shortText, entry.shortText + kShort, plain.text);
+    return entry;
 }
 
 }  // namespace converter

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/name_lookup.h"
 #include "common/notation.h"
@@ -37,7 +38,6 @@ public:
         std::string text;      // the text as written wherever the word stands
         std::string numeric;   // {\\class,value}, or empty when the word has none
         std::uint16_t flags = 0;
-        bool known = false;
         char shortText[kShort] = {};
         char shortNumeric[kShort] = {};
         // The text, in its kShort bytes when it fits (IsShort).
@@ -82,15 +82,19 @@ public:
     }
 
     const Entry& Of(std::uint16_t word) {
-        std::unique_ptr<Entry[]>& block = blocks_[word >> 8];
-        if (!block) block = std::make_unique<Entry[]>(256);
-        Entry& entry = block[word & 0xFF];
-        if (!entry.known) Build(word, entry);
-        return entry;
+        std::unique_ptr<Entry*[]>& block = blocks_[word >> 8];
+        if (!block) block = std::make_unique<Entry*[]>(256);
+        Entry*& entry = block[word & 0xFF];
+        if (entry == nullptr) entry = &Build(word);
+        return *entry;
     }
 
+    // The encoder that has read nothing (warnings off); a copy shares its cache of names.
+    const quillkit::NotationEncoder& Pristine() const { return pristine_; }
+
 private:
-    void Build(std::uint16_t word, Entry& entry);
+    // A new entry for the word, in the next free place of the chunks.
+    Entry& Build(std::uint16_t word);
     // Whether a text reads back as this one word alone, on a fresh encoder.
     bool ReadsBackAlone(std::uint16_t word, std::string_view text) const;
 
@@ -99,8 +103,15 @@ private:
     // An encoder that has read nothing, warnings off: each trial reads on a copy of it,
     // and the copies share its cache of names looked up.
     quillkit::NotationEncoder pristine_;
-    std::array<std::unique_ptr<Entry[]>, 256> blocks_;   // by class, made when first used
-    std::array<std::unique_ptr<Plain[]>, 256> plain_;    // likewise
+    // The entries of the words met, in chunks that never move (a reference to an entry
+    // stays good while others are made): a run meets a few hundred words at most, of a
+    // few classes, so whole classes of entries would be mostly made and cleared for
+    // nothing.
+    static constexpr std::size_t kChunkEntries = 64;
+    std::vector<std::unique_ptr<Entry[]>> chunks_;
+    std::size_t chunkUsed_ = kChunkEntries;
+    std::array<std::unique_ptr<Entry*[]>, 256> blocks_;   // by class, made when first used
+    std::array<std::unique_ptr<Plain[]>, 256> plain_;     // likewise
 };
 
 // A line end word: 0x000A, and 0x000D, which the reader would read as 0x000A.

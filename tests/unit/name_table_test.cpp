@@ -326,6 +326,36 @@ TEST(MrqLoad, OfTwoNamesDifferingInCaseTheFirstIsFoundAndBothDecode) {
     EXPECT_EQ(names, (std::vector<std::string>{"Home", "\x82t\x82"}));
 }
 
+TEST(MrqLoad, NamesAreFoundAndWalkedInTheOrderOfCompareNames) {
+    // Names that only the whole of their 16 bytes, their length or an unsigned byte tell
+    // apart: a NUL inside a name, a name that begins another, a difference past the
+    // eighth character, characters from 128 up and their case pairs.
+    const std::vector<std::string> names = {
+        "abcdefghijklmnop", "ABCDEFGHIJKLMNOq", "abcdefgh", "abcdefghi", "abcdefgH\x01",
+        std::string("a\0b", 3), std::string("a\0", 2), "a", "A\x01", "\x82t\x82", "z", "\xFF", "",
+    };
+    MrqBuilder builder;
+    builder.Counts(static_cast<std::uint16_t>(names.size() + 2), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) builder.Record(names[i], static_cast<std::uint16_t>(0xFC00 + i));
+    // Repeats in another case: the first name keeps its word.
+    builder.Record("ABCDEFGHIJKLMNOP", 0x8001).Record("\x90T\x90", 0x8002);
+    TempDir dir;
+    auto table = LoadMrq(dir, builder.String());
+
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+    std::vector<std::string> walked;
+    table->ForEachName([&](const std::string& name, std::uint16_t) { walked.push_back(name); });
+    EXPECT_EQ(walked, sorted);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table->WordOf(names[i]), 0xFC00 + i) << i;
+    const std::pair<std::string, std::optional<std::uint16_t>> lookups[] = {
+        {"ABCDEFGHIJKLMNOP", 0xFC00}, {"abcdefghijklmnoQ", 0xFC01}, {"ABCDEFGH\x01", 0xFC04},
+        {"\x90T\x90", 0xFC09},      {"Z", 0xFC0A},               {"abcdefghijklmnopq", std::nullopt},
+        {"b", std::nullopt},         {std::string("a\0\0", 3), std::nullopt}, {"abcdefghij", std::nullopt},
+    };
+    for (const auto& [name, word] : lookups) EXPECT_EQ(table->WordOf(name), word) << name;
+}
+
 TEST(MrqLoad, BadFilesAreRefusedWithTheirMessage) {
     MrqBuilder good = MrqBuilder().Counts(1, 0).Record("INVALID", 0xFC00);
     std::string bytes = good.String();
