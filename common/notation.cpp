@@ -282,14 +282,29 @@ std::optional<std::uint16_t> NotationEncoder::LookUpName(std::string_view token)
         throw;
     }
     // Only answers are kept: a bad suffix has ended the run before this.
+    const bool wasEmpty = slot.length == 0xFF;
     slot.Keep(name, word);
+    if (wasEmpty) cache_->Filled();
     return word;
 }
 
 NotationEncoder::NameCache::Slot& NotationEncoder::NameCache::SlotOf(std::string_view name) {
     std::uint32_t hash = 2166136261u;
     for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    return slots[hash % kSlots];
+    return slots[hash % slots.size()];
+}
+
+void NotationEncoder::NameCache::Filled() {
+    if (++kept * 2 <= slots.size() || slots.size() >= kMaxSlots) return;
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    kept = 0;
+    for (const Slot& slot : old) {
+        if (slot.length == 0xFF) continue;
+        Slot& place = SlotOf(std::string_view(slot.text, slot.length));
+        if (place.length == 0xFF) ++kept;
+        place = slot;
+    }
 }
 
 bool NotationEncoder::NameCache::Slot::Holds(std::string_view name) const {

@@ -194,8 +194,9 @@ public:
 
 private:
     // The words of the names looked up so far (a name is at most 16 characters), so a
-    // name met again costs no walk of the name tree. Shared by the copies of one
-    // encoder, which look names up in the same table.
+    // name met again costs no search of the name table. Shared by the copies of one
+    // encoder, which look names up in the same table. It starts small, as a short
+    // text meets a few names, and doubles while it fills, up to kMaxSlots.
     struct NameCache {
         struct Slot {
             std::uint8_t length = 0xFF;   // empty
@@ -205,9 +206,13 @@ private:
             bool Holds(std::string_view name) const;
             void Keep(std::string_view name, std::optional<std::uint16_t> result);
         };
-        static constexpr std::size_t kSlots = 1024;
-        Slot slots[kSlots];
+        static constexpr std::size_t kFirstSlots = 64;
+        static constexpr std::size_t kMaxSlots = 1024;
+        std::vector<Slot> slots = std::vector<Slot>(kFirstSlots);
+        std::size_t kept = 0;   // slots that hold a name
         Slot& SlotOf(std::string_view name);
+        // A name kept in a slot that was empty: past half full the cache doubles.
+        void Filled();
     };
 
     // One warning line, written in its pieces.

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +114,13 @@ void ShowBanner(std::ostream& out, const std::string& versionLine, const std::st
 
 void ShowBanner(const std::string& versionLine, const std::string& years) {
     ShowBanner(Console(), versionLine, years);
+}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    // A threshold no free reaches; the largest the allocator takes.
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 }
 
 const std::string& InvokedName() { return gInvokedName; }

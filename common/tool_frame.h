@@ -90,6 +90,13 @@ using Args = std::vector<std::string>;
 // exit status; checks that standard output was written without error.
 int RunToolFrame(int argc, char** argv, const std::function<int(const Args&)>& run);
 
+// For a run that only makes and frees small blocks: memory freed is kept until the
+// program ends instead of being handed back to the system whenever enough lies free at
+// the top of the heap. Each hand-back is a system call that unmaps pages, dearer than
+// what a small conversion does with them. Not for a run that makes and frees large
+// blocks again and again: those are then mapped anew each time.
+void KeepFreedMemory();
+
 // argv[0] of the running program, recorded by RunToolFrame (empty before).
 const std::string& InvokedName();
 void SetInvokedName(const std::string& name);

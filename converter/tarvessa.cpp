@@ -90,6 +90,11 @@ bool ReadSettings(const Args& args, Settings& settings, const std::string& confi
     return ReadOptions(args, table, configDirectory);
 }
 
+namespace {
+// An input below this size is converted in one block, on one thread.
+constexpr std::uint64_t kSmallInputBytes = std::uint64_t{1} << 20;
+}  // namespace
+
 int Run(const Args& args) {
     ShowBanner(kVersionLine, "2026");
     Settings settings;
@@ -124,6 +129,9 @@ int Run(const Args& args) {
     // "-" and /dev/stdin read standard input, spooled into a temporary file.
     std::optional<BinaryFile> input = OpenInput(settings.inputName);
     if (!input) FatalError("Cannot find or open " + settings.inputName, errno);
+    // A small input makes each of its blocks once: what it frees is kept to the end. A
+    // large one makes big blocks again and again, which the allocator then reuses.
+    if (input->Size() < kSmallInputBytes) KeepFreedMemory();
     ClassifiedInput kind = ClassifyInput(*input, settings.inputName);
     if (kind.kind == InputKind::Macro)
         // By name too: the text is read back with it to make sure it gives the same words.
