@@ -379,6 +379,36 @@ TEST(NotationEncoder, CopiesAreIndependentAndWarningsCanBeSilenced) {
     EXPECT_EQ(words, (Words{0xFC0B, 0x8008}));
 }
 
+// The names met are remembered by the encoder and its copies together, in a store that
+// grows as more names come: names met before and after it grew, and names that are no
+// names, give their words again, on the encoder and on a copy made before.
+TEST(NotationEncoder, ManyNamesMetAgainGiveTheSameWords) {
+    MemoryNames names = Wp51Names();
+    for (std::uint16_t i = 0; i < 300; ++i) names.Add(static_cast<std::uint16_t>(0xFC20 + i), "N" + std::to_string(i));
+    NotationEncoder encoder(names);
+    encoder.SetWarningsEnabled(false);
+    const NotationEncoder copy = encoder;
+    std::string text;
+    Words expected;
+    for (int i = 0; i < 300; ++i) {
+        text += "{n" + std::to_string(i) + "}{X" + std::to_string(i) + "}";
+        expected.push_back(static_cast<std::uint16_t>(0xFC20 + i));
+        expected.push_back('{');
+        expected.push_back('X');
+        for (char c : std::to_string(i)) expected.push_back(static_cast<std::uint8_t>(c));
+        expected.push_back('}');
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        Words words;
+        encoder.EncodeTokens(text, words);
+        EXPECT_EQ(words, expected) << pass;
+    }
+    NotationEncoder later = copy;
+    Words words;
+    later.EncodeTokens(text, words);
+    EXPECT_EQ(words, expected);
+}
+
 // Every WordPerfect character decodes to a text that encodes back to it, but for the few
 // whose PC character means something else in text: the tab (4,1) without the low-ASCII
 // switch, 127 (5,12), which text gives as a plain character, and the space character.
