@@ -36,6 +36,30 @@ TEST(SafeOutputTest, ReplacesTheTargetOnlyOnCommit) {
     SetUnnamedOutputs(true);
 }
 
+// The target that was there when the output was made may be gone by the commit, or be
+// there again by then: either way the new file takes its name, and nothing else is left.
+TEST(SafeOutputTest, ATargetRemovedOrMadeWhileWritingIsStillReplaced) {
+    for (bool unnamed : {true, false}) {
+        for (bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (existed ? ", removed" : ", made"));
+            SetUnnamedOutputs(unnamed);
+            TempDir dir;
+            if (existed) dir.Write("out.txt", "earlier");
+            SafeOutput out;
+            ASSERT_TRUE(out.Create(dir / "out.txt"));
+            out.Write("new", 3);
+            if (existed)
+                ASSERT_EQ(::unlink((dir / "out.txt").c_str()), 0);
+            else
+                dir.Write("out.txt", "another");
+            out.Commit();
+            EXPECT_EQ(dir.Read("out.txt"), "new");
+            EXPECT_EQ(dir.List(), std::vector<std::string>{"out.txt"});
+        }
+    }
+    SetUnnamedOutputs(true);
+}
+
 TEST(SafeOutputTest, AFailurePartWayLeavesTheEarlierFileAndNoTemporary) {
     TempDir dir;
     dir.Write("out.txt", "earlier");
