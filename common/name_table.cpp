@@ -1,6 +1,8 @@
 #include "common/name_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -56,14 +58,19 @@ int CompareNames(std::string_view a, std::string_view b) {
 
 NameWordIndex::Key NameWordIndex::KeyOf(std::string_view name) {
     const std::array<std::uint8_t, 256>& upper = UpperBytes();
+    std::uint8_t bytes[kKeyNameCapacity] = {};
+    const std::size_t length = std::min(name.size(), kKeyNameCapacity);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = upper[static_cast<std::uint8_t>(name[i])];
+    // High byte first, whatever the machine's order.
+    auto number = [&bytes](std::size_t from) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes + from, sizeof value);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value;
+    };
     Key key;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const std::uint64_t byte = upper[static_cast<std::uint8_t>(name[i])];
-        if (i < 8)
-            key.high |= byte << (8 * (7 - i));
-        else
-            key.low |= byte << (8 * (15 - i));
-    }
+    key.high = number(0);
+    key.low = number(8);
     key.length = static_cast<std::uint32_t>(name.size());
     return key;
 }
