@@ -118,7 +118,7 @@ void ShowBanner(const std::string& versionLine, const std::string& years) {
 
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
-    // A threshold no free reaches; the largest the allocator takes.
+    // No free leaves a gigabyte at the top of the heap: nothing is handed back.
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
