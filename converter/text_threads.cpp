@@ -1,7 +1,5 @@
 #include "converter/text_threads.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -21,13 +19,6 @@ using namespace quillkit;
 TextThreads& TextThreadSettings() {
     static TextThreads settings;
     return settings;
-}
-
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {
