@@ -97,11 +97,13 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome OnePass(const Words& body, const crusher::CrushOptions& options, const crusher::KeptNames& keep) {
+// The outcome of crush(substitutions), which returns the crushed words.
+template <class Crush>
+Outcome OutcomeOf(const Crush& crush) {
     Outcome outcome;
     try {
         crusher::Substitutions subs;
-        outcome.words = crusher::CrushWords(body, options, keep, subs);
+        outcome.words = crush(subs);
         outcome.listing = crusher::SubstitutionListing(subs);
     } catch (const FatalStop& stop) {
         outcome = Outcome{{}, {}, stop.message};
@@ -119,14 +121,9 @@ Outcome OnThreads(const Words& body, const crusher::CrushOptions& options, const
     tuning.lineEndReach = (shape >> 4) % 3;
     tuning.checkpointWords = 1 + (shape >> 6);
     tuning.threads = 2 + (shape & 1);
-    Outcome outcome;
-    try {
-        crusher::Substitutions subs;
-        outcome.words = crusher::CrushWordsOnThreads(body, options, keep, subs);
-        outcome.listing = crusher::SubstitutionListing(subs);
-    } catch (const FatalStop& stop) {
-        outcome = Outcome{{}, {}, stop.message};
-    }
+    const Outcome outcome = OutcomeOf([&](crusher::Substitutions& subs) {
+        return crusher::CrushWordsOnThreads(body, options, keep, subs);
+    });
     tuning = saved;
     return outcome;
 }
@@ -175,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FatalStop&) {
     }
     // The shape of the pieces from the last byte.
-    Require(OnThreads(body, options, keep, data[size - 1]) == OnePass(body, options, keep));
+    Require(OnThreads(body, options, keep, data[size - 1]) ==
+            OutcomeOf([&](crusher::Substitutions& subs) { return crusher::CrushWords(body, options, keep, subs); }));
     CrushFile(data + 1, size - 1, options);
     return 0;
 }
