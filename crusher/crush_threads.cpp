@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/macro_word.h"
@@ -57,6 +58,9 @@ struct Cuts {
 
 // The rest of a body crushed in order is read in blocks of 1 MB.
 inline constexpr std::size_t kInOrderChunkWords = std::size_t{512} << 10;
+
+// The most characters of a name a checkpoint holds.
+inline constexpr std::size_t kNotedNameWords = 256;
 
 // Where a worker's pass stood every so many words into its piece.
 struct Checkpoint {
@@ -115,7 +119,10 @@ public:
             for (std::size_t next = cuts_.checkpointWords; next < size; next += cuts_.checkpointWords) {
                 pass_.Feed(piece.Words(done).first(next - done), piece.out);
                 done = next;
-                piece.checkpoints.push_back({done, piece.out.Size(), open_.holes.size(), pass_.State()});
+                // Not where a long name is being collected: the note would hold it all.
+                PassState state = pass_.State();
+                if (state.collected.size() <= kNotedNameWords)
+                    piece.checkpoints.push_back({done, piece.out.Size(), open_.holes.size(), std::move(state)});
             }
             pass_.Feed(piece.Words(done), piece.out);
             piece.state = pass_.State();
