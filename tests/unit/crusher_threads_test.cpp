@@ -122,8 +122,9 @@ TEST(CrushThreads, SmallBodiesCutAnywhereGiveTheWordsAndListingOfOnePass) {
 }
 
 // Pieces of many words: a piece that begins inside a comment or a name is crushed again
-// in order only until its worker's pass stands as the pass in order does; a name too
-// long to be one goes on through every piece after it, which are then crushed in order.
+// in order only until its worker's pass stands as the pass in order does; after a name
+// of thousands of characters, or one too long to be a name, the rest of the body is
+// crushed in order.
 TEST(CrushThreads, BigPiecesBegunInsideACommentOrAName) {
     std::mt19937 random(7);
     auto letters = [&random](std::size_t count) {
@@ -131,11 +132,12 @@ TEST(CrushThreads, BigPiecesBegunInsideACommentOrAName) {
         for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + random() % 26);
         return text;
     };
-    std::string comments, names;
+    std::string comments, names, longNames;
     for (int i = 0; i < 40; ++i) {
         comments += "{;}" + letters(3000) + "~{ASSIGN}v" + std::to_string(random() % 50) + "~1~\n";
-        names += "{LABEL}" + letters(5000) + "~{GO}l" + std::to_string(random() % 50) + "~\n";
+        longNames += "{LABEL}" + letters(5000) + "~{GO}l" + std::to_string(random() % 50) + "~\n";
     }
+    for (int i = 0; i < 1000; ++i) names += "{LABEL}" + letters(200) + "~{GO}l" + std::to_string(random() % 50) + "~\n";
     const std::string tooLong = "{ASSIGN}a~1~{ASSIGN}" + letters(kLongestName + 50000) + "~{ASSIGN}b~2~";
     const std::size_t pieceWords = 10000;
     struct Case {
@@ -147,6 +149,9 @@ TEST(CrushThreads, BigPiecesBegunInsideACommentOrAName) {
     const Case kCases[] = {
         {"long comments", comments, true, false},
         {"long names", names, true, false},
+        // No checkpoint holds a name of thousands of characters: the passes are not
+        // found alike, and the rest goes in order.
+        {"names of thousands of characters", longNames, false, true},
         {"a name too long to be one", tooLong, false, true},
     };
     for (const Case& c : kCases) {
