@@ -142,6 +142,22 @@ bool MacroBodyReader::Ahead::Next(std::uint16_t& word) {
     return true;
 }
 
+MacroBodyWords::MacroBodyWords(BinaryFile& file, std::uint32_t bodyOffset) : file_(file), start_(bodyOffset) {
+    std::uint8_t lead[2] = {};
+    if (file_.ReadAt(start_, lead, 2) == 2 && ReadLe16(lead) == kBodyLeadWord) start_ += 2;
+    const std::uint64_t size = file_.Size();
+    count_ = size > start_ ? (size - start_) / 2 : 0;
+}
+
+std::size_t MacroBodyWords::Read(std::uint64_t at, std::uint16_t* words, std::size_t count) const {
+    if (at >= count_) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, count_ - at));
+    const std::size_t got = file_.ReadAt(start_ + 2 * at, words, 2 * count) / 2;
+    if constexpr (std::endian::native != std::endian::little)
+        for (std::size_t i = 0; i < got; ++i) words[i] = ReadLe16(reinterpret_cast<const std::uint8_t*>(words + i));
+    return got;
+}
+
 std::vector<std::uint16_t> ReadBody(BinaryFile& file, std::uint32_t bodyOffset) {
     MacroBodyReader reader(file, bodyOffset);
     std::vector<std::uint16_t> body;

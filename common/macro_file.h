@@ -98,6 +98,22 @@ private:
     std::uint64_t filePosition_ = ~std::uint64_t{0};   // where the file stands, when known
 };
 
+// The words of a body read at any place, from several threads at once, as
+// MacroBodyReader reads them: from bodyOffset to the end, a first word 0x0002 skipped,
+// an odd last byte ignored.
+class MacroBodyWords {
+public:
+    MacroBodyWords(BinaryFile& file, std::uint32_t bodyOffset);
+    std::uint64_t Count() const { return count_; }
+    // Reads up to count words from word `at` on; the number read.
+    std::size_t Read(std::uint64_t at, std::uint16_t* words, std::size_t count) const;
+
+private:
+    BinaryFile& file_;
+    std::uint64_t start_ = 0;   // the first word's offset in the file
+    std::uint64_t count_ = 0;
+};
+
 // Every word of a body, read through MacroBodyReader (small inputs and tests).
 std::vector<std::uint16_t> ReadBody(BinaryFile& file, std::uint32_t bodyOffset);
 

@@ -663,19 +663,10 @@ void WriteMacroText(BinaryFile& macro, const WpPrefix& prefix, const std::string
     if (bodyBytes > 0 && bodyBytes < chunk) chunk = static_cast<std::size_t>(bodyBytes + 2) & ~std::size_t{1};
     if (WritesOnThreads(bodyBytes, settings)) {
         // A big body is read by the threads that convert it, each its own pieces.
-        std::uint64_t start = prefix.bodyOffset;
-        std::uint8_t lead[2] = {};
-        if (macro.ReadAt(start, lead, 2) == 2 && ReadLe16(lead) == kBodyLeadWord) start += 2;
-        const std::uint64_t words = size > start ? (size - start) / 2 : 0;
+        const MacroBodyWords body(macro, prefix.bodyOffset);
         WriteBodyOnThreads(
-            writer, words,
-            [&macro, start](std::uint64_t at, std::uint16_t* into, std::size_t count) {
-                const std::size_t got = macro.ReadAt(start + 2 * at, into, 2 * count) / 2;
-                if constexpr (std::endian::native != std::endian::little)
-                    for (std::size_t i = 0; i < got; ++i)
-                        into[i] = ReadLe16(reinterpret_cast<const std::uint8_t*>(into + i));
-                return got;
-            },
+            writer, body.Count(),
+            [&body](std::uint64_t at, std::uint16_t* into, std::size_t count) { return body.Read(at, into, count); },
             names, settings);
         writer.Finish();
         return;

@@ -1,17 +1,13 @@
 #include "converter/text_threads.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/macro_word.h"
+#include "common/slot_workers.h"
 #include "common/tool_frame.h"
 
 namespace converter {
@@ -21,13 +17,6 @@ using namespace quillkit;
 TextThreads& TextThreadSettings() {
     static TextThreads settings;
     return settings;
-}
-
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {
@@ -47,7 +36,6 @@ struct Piece {
     bool apart = false;                 // converted by the worker
     bool clean = false;                 // and ended at a line start
     std::exception_ptr failure;         // reading it failed
-    bool done = false;
 };
 
 // The text of a piece goes into the piece's own buffer.
@@ -59,35 +47,29 @@ public:
     std::string* target = nullptr;
 };
 
+// The text of a piece is made on a thread's own writer.
+struct PieceWriter {
+    PieceWriter(const NameLookup& names, const NotationSettings& settings) : out(sink), writer(out, names, settings) {}
+    PieceSink sink;
+    OutputBuffer out;
+    MacroTextWriter writer;
+};
+
 class PieceWorkers {
 public:
     PieceWorkers(std::vector<Piece>& pieces, unsigned count, std::uint64_t bodyWords, std::size_t pieceWords,
                  const BodyWordsAt& read, const NameLookup& names, const NotationSettings& settings)
-        : pieces_(pieces), bodyWords_(bodyWords), pieceWords_(pieceWords), read_(read) {
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, &names, settings] { Work(names, settings); });
-    }
-    ~PieceWorkers() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        ready_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
+        : pieces_(pieces),
+          bodyWords_(bodyWords),
+          pieceWords_(pieceWords),
+          read_(read),
+          threads_(count, pieces.size(), [this, &names, settings]() -> SlotWorkers::Worker {
+              auto writer = std::make_shared<PieceWriter>(names, settings);
+              return [this, writer](std::size_t slot) { Convert(pieces_[slot], writer->sink, writer->writer); };
+          }) {}
 
-    void Hand(std::size_t slot) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pieces_[slot].done = false;
-            queue_.push_back(slot);
-        }
-        ready_.notify_one();
-    }
-
-    void Await(std::size_t slot) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return pieces_[slot].done; });
-    }
+    void Hand(std::size_t slot) { threads_.Hand(slot); }
+    void Await(std::size_t slot) { threads_.Await(slot); }
 
 private:
     // The first line start at or past word `at`: the word after the first line end from
@@ -130,53 +112,33 @@ private:
         words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(begin - from, stop)));
     }
 
-    void Work(const NameLookup& names, const NotationSettings& settings) {
-        PieceSink sink;
-        OutputBuffer out(sink);
-        MacroTextWriter writer(out, names, settings);
-        for (;;) {
-            std::size_t slot = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                slot = queue_.front();
-                queue_.pop_front();
-            }
-            Piece& piece = pieces_[slot];
-            piece.text.clear();
-            piece.warnings.clear();
+    void Convert(Piece& piece, PieceSink& sink, MacroTextWriter& writer) {
+        piece.text.clear();
+        piece.warnings.clear();
+        piece.clean = false;
+        piece.failure = nullptr;
+        try {
+            ReadPiece(piece);
+            // The last piece ends with the body, not at a line start: the writer
+            // takes it in order.
+            piece.apart = !piece.words.empty() && piece.words.back() == kLineEndWord;
+        } catch (...) {
+            piece.failure = std::current_exception();
+            piece.apart = false;
+        }
+        if (!piece.apart) return;
+        try {
+            sink.target = &piece.text;
+            writer.CollectWarnings(&piece.warnings);
+            writer.StartAt(piece.start);
+            writer.Words(piece.words.data(), piece.words.size());
+            piece.clean = writer.AtLineStart();
+            piece.end = writer.StateAtLineStart();
+            writer.FlushBlock();
+        } catch (...) {
+            // The writer converts it again in order, and meets the trouble itself.
             piece.clean = false;
-            piece.failure = nullptr;
-            try {
-                ReadPiece(piece);
-                // The last piece ends with the body, not at a line start: the writer
-                // takes it in order.
-                piece.apart = !piece.words.empty() && piece.words.back() == kLineEndWord;
-            } catch (...) {
-                piece.failure = std::current_exception();
-                piece.apart = false;
-            }
-            if (piece.apart) {
-                try {
-                    sink.target = &piece.text;
-                    writer.CollectWarnings(&piece.warnings);
-                    writer.StartAt(piece.start);
-                    writer.Words(piece.words.data(), piece.words.size());
-                    piece.clean = writer.AtLineStart();
-                    piece.end = writer.StateAtLineStart();
-                    writer.FlushBlock();
-                } catch (...) {
-                    // The writer converts it again in order, and meets the trouble itself.
-                    piece.clean = false;
-                    writer.StartAt(piece.start);
-                }
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                piece.done = true;
-            }
-            done_.notify_all();
+            writer.StartAt(piece.start);
         }
     }
 
@@ -184,12 +146,7 @@ private:
     const std::uint64_t bodyWords_;
     const std::size_t pieceWords_;
     const BodyWordsAt& read_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable done_;
-    std::deque<std::size_t> queue_;
-    bool stop_ = false;
-    std::vector<std::thread> threads_;
+    SlotWorkers threads_;   // last: its threads stop before the rest goes
 };
 
 }  // namespace

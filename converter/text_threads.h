@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "common/name_lookup.h"
+#include "common/processors.h"
 #include "common/notation.h"
 #include "converter/macro_to_text.h"
 
@@ -35,8 +36,7 @@ struct TextThreads {
 // small bodies.
 TextThreads& TextThreadSettings();
 
-// The processors this run may use (its affinity).
-unsigned UsableProcessors();
+using quillkit::UsableProcessors;
 
 // Whether a body of that many bytes is written on threads under these settings.
 bool WritesOnThreads(std::uint64_t bodyBytes, const quillkit::NotationSettings& settings);

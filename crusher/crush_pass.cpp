@@ -106,9 +106,51 @@ void CrushedWords::Grow(std::size_t more) {
 CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, Substitutions& substitutions)
     : options_(options),
       kept_(kept),
-      substitutions_(substitutions),
+      substitutions_(&substitutions),
+      open_(nullptr),
       // Past the longest name, room for the words a key is read in.
       collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
+
+CrushPass::CrushPass(const CrushOptions& options, const KeptNames& kept, OpenNames& open)
+    : options_(options),
+      kept_(kept),
+      substitutions_(nullptr),
+      open_(&open),
+      collected_(std::make_unique<std::uint16_t[]>(kLongestName + kKeyWords)) {}
+
+PassState CrushPass::State() const {
+    PassState state;
+    state.inComment = inComment_;
+    state.inVariable = inVariable_;
+    state.inLabel = inLabel_;
+    state.skipArgument = skipArgument_;
+    state.caseList = caseList_;
+    state.caseEndPending = caseEndPending_;
+    state.nameOpen = nameOpen_;
+    state.nameTooLong = nameTooLong_;
+    state.caseArgument = caseArgument_;
+    state.collected.assign(collected_.get(), collected_.get() + collectedSize_);
+    return state;
+}
+
+void CrushPass::Restart() {
+    Resume(PassState{});
+    index_.Clear();
+}
+
+void CrushPass::Resume(const PassState& state) {
+    inComment_ = state.inComment;
+    inVariable_ = state.inVariable;
+    inLabel_ = state.inLabel;
+    skipArgument_ = state.skipArgument;
+    caseList_ = state.caseList;
+    caseEndPending_ = state.caseEndPending;
+    nameOpen_ = state.nameOpen;
+    nameTooLong_ = state.nameTooLong;
+    caseArgument_ = state.caseArgument;
+    collectedSize_ = std::min(state.collected.size(), kLongestName);
+    std::copy_n(state.collected.begin(), collectedSize_, collected_.get());
+}
 
 void CrushPass::Feed(std::uint16_t word, CrushedWords& out) {
     // A comment is dropped whole, from its command to the tilde that ends it, as the
@@ -385,6 +427,8 @@ void CrushPass::WriteName(const std::uint16_t* name, std::size_t size, std::size
     if (entry.kept) {
         // Written as it is, cut to the length that counts.
         out.Put(name, used);
+    } else if (open_ != nullptr) {
+        open_->holes.push_back({out.Size(), entry.listed});
     } else {
         out.Put(entry.shortName, entry.shortLength);
     }
@@ -395,10 +439,14 @@ bool CrushPass::Settle(NameIndex::Entry& entry, const NameKey& key, bool isVaria
     // upper-cased (a to z and code page 437's own letters), every other word as it is.
     const std::string treeKey = key.TreeKey();
     entry.kept = isVariable ? kept_.KeepsVariable(treeKey) : kept_.KeepsLabel(treeKey);
-    if (!entry.kept) {
-        NameSet& set = isVariable ? substitutions_.variables : substitutions_.labels;
+    if (!entry.kept && open_ != nullptr) {
+        // Its place in the list of names stands where the short name would.
+        entry.listed = static_cast<std::uint32_t>(open_->names.size());
+        open_->names.push_back({treeKey, isVariable});
+    } else if (!entry.kept) {
+        NameSet& set = isVariable ? substitutions_->variables : substitutions_->labels;
         const NameRecord& record =
-            set.SearchOrAdd(treeKey, [this] { return substitutions_.generator.Next(kept_); });
+            set.SearchOrAdd(treeKey, [this] { return substitutions_->generator.Next(kept_); });
         if (record.shortName.size() > kLongestShortName) {
             // Not a name of the generator's: written from its record, every time.
             for (char c : record.shortName) out.Put(static_cast<std::uint8_t>(c));

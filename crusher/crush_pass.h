@@ -142,9 +142,72 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// A pass can leave the short names open: each long name met for the first time (not
+// kept) is listed in the order it is met, and where its short name goes the output has
+// nothing, only a hole that marks the place. The short names are filled in afterwards,
+// once the order of the names before it is known (a piece of a body crushed apart).
+struct OpenNames {
+    struct Name {
+        std::string key;    // as the name trees hold it
+        bool isVariable = false;
+    };
+    struct Hole {
+        std::size_t at = 0;        // the words written before it
+        std::uint32_t name = 0;    // in names
+    };
+    std::vector<Name> names;
+    std::vector<Hole> holes;
+
+    void Clear() {
+        names.clear();
+        holes.clear();
+    }
+};
+
+// What the pass carries from one word to the next: a comment up to its tilde, the
+// argument being read, a case list, the characters of a name not yet ended.
+struct PassState {
+    bool inComment = false;
+    bool inVariable = false;
+    bool inLabel = false;
+    bool skipArgument = false;
+    bool caseList = false;
+    bool caseEndPending = false;
+    bool nameOpen = false;
+    bool nameTooLong = false;
+    std::uint64_t caseArgument = 0;   // counts only inside a case list
+    std::vector<std::uint16_t> collected;
+
+    // Whether the pass goes on alike from either state (the count of a case list's
+    // arguments counts only inside one).
+    bool operator==(const PassState& other) const {
+        return inComment == other.inComment && inVariable == other.inVariable && inLabel == other.inLabel &&
+               skipArgument == other.skipArgument && caseList == other.caseList &&
+               caseEndPending == other.caseEndPending && nameOpen == other.nameOpen &&
+               nameTooLong == other.nameTooLong && (!caseList || caseArgument == other.caseArgument) &&
+               collected == other.collected;
+    }
+
+    // Nothing open: the state of a pass at the start of a body.
+    bool IsClear() const {
+        return !inComment && !inVariable && !inLabel && !skipArgument && !caseList && !caseEndPending &&
+               !nameOpen && !nameTooLong && collected.empty();
+    }
+};
+
 class CrushPass {
 public:
     CrushPass(const CrushOptions& options, const KeptNames& kept, Substitutions& substitutions);
+    // A pass that leaves the short names open, listing the names it meets in `open`;
+    // it hands out no short names and changes no substitutions.
+    CrushPass(const CrushOptions& options, const KeptNames& kept, OpenNames& open);
+
+    // What the pass carries on to the next word, and a pass taking it up where another
+    // left off (the names met so far are not part of it).
+    PassState State() const;
+    void Resume(const PassState& state);
+    // Starts again as at the start of a body, with no name met yet.
+    void Restart();
 
     // Takes the next word of the body (after the lead word the reader skips) and
     // appends what it writes to out.
@@ -188,7 +251,8 @@ private:
 
     const CrushOptions options_;
     const KeptNames& kept_;
-    Substitutions& substitutions_;
+    Substitutions* const substitutions_;   // or, leaving the short names open:
+    OpenNames* const open_;
 
     bool inComment_ = false;       // from the comment command to its tilde
     bool inVariable_ = false;      // the argument names a variable

@@ -1,5 +1,6 @@
 #include "crusher/name_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -91,6 +92,11 @@ std::string NameKey::TreeKey() const {
 }
 
 NameIndex::NameIndex() : entries_(256) {}
+
+void NameIndex::Clear() {
+    std::fill(entries_.begin(), entries_.end(), Entry{});
+    count_ = 0;
+}
 
 void NameIndex::Grow() {
     std::vector<Entry> old(entries_.size() * 2);

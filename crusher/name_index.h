@@ -45,6 +45,7 @@ public:
         std::uint8_t shortLength = 0;
         bool used = false;
         bool kept = false;   // written as it is, cut to the length that counts
+        std::uint32_t listed = 0;   // in a pass that leaves short names open: its place in the list
     };
 
     NameIndex();
@@ -64,6 +65,8 @@ public:
         ++count_;
     }
     std::size_t Size() const { return count_; }
+    // Forgets every entry (the table keeps its size).
+    void Clear();
 
 private:
     static std::size_t Hash(const NameKey& key) {

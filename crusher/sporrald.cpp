@@ -14,6 +14,7 @@
 #include "common/macro_word.h"
 #include "common/safe_output.h"
 #include "common/wp_prefix.h"
+#include "crusher/crush_threads.h"
 #include "crusher/keep_file.h"
 
 namespace crusher {
@@ -99,9 +100,19 @@ void CopyHeader(BinaryFile& in, std::uint64_t bodyStart, OutputBuffer& buffer) {
     }
 }
 
-// Crushes the body chunk by chunk, so that a body of any size is crushed whole.
+// Crushes the body chunk by chunk, so that a body of any size is crushed whole; a big
+// body on threads, piece by piece.
 void CrushBody(BinaryFile& in, std::uint32_t bodyStart, const CrushOptions& options, const KeptNames& kept,
                Substitutions& substitutions, OutputBuffer& buffer) {
+    const std::uint64_t size = in.Size();
+    if (size > bodyStart && CrushesOnThreads(size - bodyStart)) {
+        const MacroBodyWords body(in, bodyStart);
+        CrushBodyOnThreads(
+            body.Count(),
+            [&body](std::uint64_t at, std::uint16_t* into, std::size_t count) { return body.Read(at, into, count); },
+            options, kept, substitutions, [&buffer](std::span<const std::uint16_t> words) { Append(buffer, words); });
+        return;
+    }
     MacroBodyReader reader(in, bodyStart, kCrushChunkBytes);
     CrushPass pass(options, kept, substitutions);
     CrushedWords out;

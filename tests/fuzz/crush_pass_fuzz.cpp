@@ -5,11 +5,13 @@
 // comments; crushing the crushed body again changes nothing; the pass fed word by word,
 // and fed in two chunks, writes what it writes fed in runs. The same bytes as a whole
 // file go through Sporrald itself: it takes exactly the macros every tool takes, and
-// what it writes every tool takes too.
+// what it writes every tool takes too. Crushed on threads, in pieces of a few words, the
+// body gives the words and the listing of one pass, or ends with the same message.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/binary_file.h"
@@ -18,6 +20,7 @@
 #include "common/tool_frame.h"
 #include "fuzz/fuzz_input.h"
 #include "crusher/crush_pass.h"
+#include "crusher/crush_threads.h"
 #include "crusher/keep_file.h"
 #include "crusher/sporrald.h"
 
@@ -85,6 +88,46 @@ void CrushFile(const std::uint8_t* data, std::size_t size, const crusher::CrushO
     Require(test == MacroTest::Macro && TestOf(out) == MacroTest::Macro);
 }
 
+// The outcome of a crush: the words and the listing, or the message it ended with.
+struct Outcome {
+    Words words;
+    std::string listing;
+    std::string message;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// The outcome of crush(substitutions), which returns the crushed words.
+template <class Crush>
+Outcome OutcomeOf(const Crush& crush) {
+    Outcome outcome;
+    try {
+        crusher::Substitutions subs;
+        outcome.words = crush(subs);
+        outcome.listing = crusher::SubstitutionListing(subs);
+    } catch (const FatalStop& stop) {
+        outcome = Outcome{{}, {}, stop.message};
+    }
+    return outcome;
+}
+
+// On threads, the pieces, the reach for a line end and the checkpoints as `shape` says.
+Outcome OnThreads(const Words& body, const crusher::CrushOptions& options, const crusher::KeptNames& keep,
+                  std::uint8_t shape) {
+    crusher::CrushThreads& tuning = crusher::CrushThreadSettings();
+    const crusher::CrushThreads saved = tuning;
+    tuning.minBodyBytes = 0;
+    tuning.pieceWords = 1 + shape % 16;
+    tuning.lineEndReach = (shape >> 4) % 3;
+    tuning.checkpointWords = 1 + (shape >> 6);
+    tuning.threads = 2 + (shape & 1);
+    const Outcome outcome = OutcomeOf([&](crusher::Substitutions& subs) {
+        return crusher::CrushWordsOnThreads(body, options, keep, subs);
+    });
+    tuning = saved;
+    return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(std::equal(out.begin(), out.end(), pieces.Words().begin(), pieces.Words().end()));
     } catch (const FatalStop&) {
     }
+    // The shape of the pieces from the last byte.
+    Require(OnThreads(body, options, keep, data[size - 1]) ==
+            OutcomeOf([&](crusher::Substitutions& subs) { return crusher::CrushWords(body, options, keep, subs); }));
     CrushFile(data + 1, size - 1, options);
     return 0;
 }
