@@ -99,17 +99,52 @@ struct OpenDirectory {
 struct Listed {
     std::string name;
     unsigned char type = DT_UNKNOWN;
+    bool early = false;
     bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+// The early hook of a walk over one directory: it takes regular files as the listing
+// gives them, once the directory is known to be searchable.
+class EarlyTaker {
+public:
+    EarlyTaker(const WalkOptions& options, std::uint8_t mask)
+        : options_(options), mask_(mask), left_(options.early && options.typesFromListing ? options.earlyLimit : 0) {}
+    // Whether the hook took the name.
+    bool Offer(int directoryFd, const std::string& name, unsigned char type) {
+        if (left_ == 0 || type != DT_REG) return false;
+        FileMatch match;
+        if (TakeEntry(name, false, false, mask_, match) != EntryCheck::kMatch) return false;
+        if (!searchable_) {
+            // A directory that may be read but not searched is refused whole, hook or not.
+            struct stat st;
+            if (fstatat(directoryFd, name.c_str(), &st, 0) != 0) {
+                left_ = 0;
+                return false;
+            }
+            searchable_ = true;
+        }
+        --left_;
+        return options_.early(name);
+    }
+
+private:
+    const WalkOptions& options_;
+    const std::uint8_t mask_;
+    std::size_t left_;
+    bool searchable_ = false;
 };
 
 // The names in a directory (without "." and "..") that the test accepts, in byte order.
 std::uint8_t ListDirectory(OpenDirectory& open, const std::string& directory,
-                           const std::function<bool(const std::string&)>& accept, std::vector<Listed>& names) {
+                           const std::function<bool(const std::string&)>& accept, std::vector<Listed>& names,
+                           EarlyTaker* early = nullptr) {
     open.dir = opendir(directory.c_str());
     if (!open.dir) return DirectoryError(errno);
     while (dirent* entry = readdir(open.dir)) {
         std::string name = entry->d_name;
-        if (!IsDotEntry(name) && accept(name)) names.push_back({std::move(name), entry->d_type});
+        if (IsDotEntry(name) || !accept(name)) continue;
+        const bool taken = early && early->Offer(open.Fd(), name, entry->d_type);
+        names.push_back({std::move(name), entry->d_type, taken});
     }
     std::sort(names.begin(), names.end());
     return 0;
@@ -156,8 +191,10 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
             if (names.size() > 1) names.resize(1);
         }
     } else {
+        EarlyTaker early(options, attributeMask);
         std::uint8_t error = ListDirectory(
-            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names);
+            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names,
+            &early);
         if (error != 0) return error;
     }
 
@@ -166,6 +203,13 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
         const std::string& name = names[i].name;
         const unsigned char type = names[i].type;
         FileMatch match;
+        if (names[i].early) {
+            // Taken already: a regular file the mask takes, searchable directory.
+            TakeEntry(name, false, false, attributeMask, match);
+            match.early = true;
+            matches.push_back(std::move(match));
+            continue;
+        }
         const bool typed = options.typesFromListing && i > 0 && open.Fd() >= 0 && (type == DT_REG || type == DT_DIR);
         const EntryCheck check = typed ? TakeEntry(name, type == DT_DIR, false, attributeMask, match)
                                        : CheckEntry(open.Fd(), directory + name, name, attributeMask, match);

@@ -48,6 +48,10 @@ struct FindSettings {
 constexpr unsigned kTextThreads = 4;
 // Files found in the folders are handed to the search this many at a time.
 constexpr std::size_t kHandedAtOnce = 32;
+// The files of a folder searched as its listing gives them, before it is sorted.
+constexpr std::size_t kEarlyPerFolder = 16384;
+// Output held back for its place: beyond this much the search waits for the walk to end.
+constexpr std::size_t kHeldBytes = 32 << 20;
 
 // A thread joined when it goes (or earlier, once).
 class JoinedThread {
@@ -158,12 +162,15 @@ int RunFind(const FindSettings& s) {
         GrowingList<ArchiveEntry> found;
         Archive archive;
         std::exception_ptr walkFailure;
+        std::atomic<bool> walkEnded{false};
         JoinedThread walker([&] {
             try {
                 ArchiveOptions walk;
                 walk.hidden = s.hidden;
                 // The search needs no file's size or time: the folder listing's types suffice.
                 walk.typesFromListing = true;
+                // The search begins while a folder is still being listed.
+                walk.earlyPerFolder = kEarlyPerFolder;
                 std::vector<ArchiveEntry> pending;
                 walk.found = [&](ArchiveEntry&& entry) {
                     pending.push_back(std::move(entry));
@@ -175,6 +182,7 @@ int RunFind(const FindSettings& s) {
                 walkFailure = std::current_exception();
             }
             found.Close();
+            walkEnded = true;
         });
         bool failed = false;
         // The folders that could not be walked are reported before any file.
@@ -188,9 +196,30 @@ int RunFind(const FindSettings& s) {
         };
         const bool color = UseColor(s.color);
         bool anything = false;
+        // A file's output and its problem, written in the order of the walk once the
+        // walk has ended (its problems go first), or earlier when too much is held.
+        struct Written {
+            std::string out, problem;
+        };
+        std::size_t held = 0;
+        InListOrder<Written> output([&](Written& w) {
+            held -= w.out.size() + w.problem.size();
+            if (!w.problem.empty()) {
+                std::cout.flush();
+                std::cerr << "quillkit find: " << w.problem << '\n';
+            }
+            std::cout << w.out;
+        });
+        auto writeWhatMayGo = [&] {
+            if (!walkEnded && held <= kHeldBytes) return;
+            walked();
+            output.WriteWhatMayGo();
+        };
         RunListedJobs<ArchiveEntry, FileResult>(
             found, s.jobs,
             [&](const ArchiveEntry& entry) {
+                thread_local const bool ownFileTable = UseOwnFileTable();
+                (void)ownFileTable;
                 thread_local std::unique_ptr<SearchTexts> texts;
                 thread_local const void* textsRun = nullptr;
                 if (!texts || textsRun != &compiled) {
@@ -214,25 +243,29 @@ int RunFind(const FindSettings& s) {
                 return result;
             },
             [&](const ArchiveEntry& entry, FileResult& result) {
-                walked();
                 const std::string& path = entry.path;
-                if (!result.problem.empty()) {
-                    std::cout.flush();
-                    std::cerr << "quillkit find: " << result.problem << '\n';
-                    failed = true;
-                }
-                if (result.lines.empty()) return;
-                anything = true;
+                if (!result.problem.empty()) failed = true;
                 std::string out;
-                if (s.namesOnly) {
+                if (result.lines.empty()) {
+                    // nothing to write but a problem, if any
+                } else if (s.namesOnly) {
                     out = color ? kPathColor + path + kReset + "\n" : path + "\n";
                 } else if (s.counts) {
                     out = (color ? kPathColor + path + kReset : path) + ":" + std::to_string(result.lines.size()) + "\n";
                 } else {
                     for (const FoundLine& line : result.lines) WriteLine(out, path, line, color);
                 }
-                std::cout << out;
+                if (!result.lines.empty()) anything = true;
+                if (!out.empty() || !result.problem.empty()) {
+                    held += out.size() + result.problem.size();
+                    output.Add(entry, Written{std::move(out), std::move(result.problem)});
+                } else {
+                    output.Passed(entry);
+                }
+                writeWhatMayGo();
             });
+        walked();
+        output.WriteAll();
         walked();
         std::cout.flush();
         if (failed) return 2;

@@ -3,6 +3,10 @@
 // jobs, so output stays the same whatever the number of threads.
 #pragma once
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +24,18 @@ namespace quillkit_cli {
 inline unsigned DefaultJobs() {
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
+}
+
+// Gives the calling thread a file table of its own, so that its opening and closing of
+// files does not wait on the other threads'. For a thread whose jobs open, read and
+// close their files themselves: a file it opens afterwards is not seen by the others.
+// False where the system cannot (the thread then shares the table as before).
+inline bool UseOwnFileTable() {
+#if defined(__linux__)
+    return unshare(CLONE_FILES) == 0;
+#else
+    return false;
+#endif
 }
 
 // Runs work(i) for i = 0, 1, 2, ... as long as exists(i) says that job i is there, on
