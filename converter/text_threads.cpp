@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/macro_word.h"
+#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 
 namespace converter {
@@ -72,7 +73,7 @@ public:
             stop_ = true;
         }
         ready_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        for (quillkit::OwnStackThread& t : threads_) t.join();
     }
 
     void Hand(std::size_t slot) {
@@ -189,7 +190,7 @@ private:
     std::condition_variable done_;
     std::deque<std::size_t> queue_;
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<quillkit::OwnStackThread> threads_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/macro_file.h"
+#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 #include "quillkit/archive.h"
 #include "quillkit/commands.h"
@@ -67,7 +68,7 @@ public:
     }
 
 private:
-    std::thread thread_;
+    quillkit::OwnStackThread thread_;
 };
 
 struct FileResult {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/own_stack_thread.h"
+
 namespace quillkit_cli {
 
 // The number of threads a run uses when the user names none: one per core.
@@ -85,7 +87,7 @@ void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
             ready.notify_all();
         }
     };
-    std::vector<std::thread> threads;
+    std::vector<quillkit::OwnStackThread> threads;
     for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
     try {
         while (exists(delivered)) {

@@ -11,6 +11,7 @@
 #include "common/code_page.h"
 #include "common/macro_word.h"
 #include "common/notation.h"
+#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 #include "converter/macro_to_text.h"
 #include "finder/search.h"
@@ -175,7 +176,7 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std:
             }
         }
     };
-    std::vector<std::thread> running;
+    std::vector<OwnStackThread> running;
     std::exception_ptr failure;
     std::mutex failureMutex;
     for (unsigned t = 1; t < threads; ++t)
@@ -193,7 +194,7 @@ AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std:
         std::lock_guard lock(failureMutex);
         failure = std::current_exception();
     }
-    for (std::thread& thread : running) thread.join();
+    for (OwnStackThread& thread : running) thread.join();
     if (failure) std::rethrow_exception(failure);
     if (stop && stop->load(std::memory_order_relaxed)) throw Abandoned{};
     starts_.reserve(0x10001);
