@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -63,6 +64,10 @@ std::string WordSearchText(std::uint16_t word, const NameLookup& names) {
     if (word == kNoKeystrokeWord) return "";
     return WordText(word, names);
 }
+
+// Whether the word's search text is the one byte of its value: a typed character from
+// the space to the tilde, and DEL.
+constexpr bool IsOwnText(std::uint16_t word) { return word - 0x20u < 0x60u; }
 
 class CountingSink : public OutputSink {
 public:
@@ -155,60 +160,72 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     return texts;
 }
 
-AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop) {
-    threads = std::clamp(threads, 1u, 64u);
+namespace {
+
+// Runs work(t) for t = 0 .. threads - 1 at once, the first on the calling thread; the
+// first exception thrown is thrown again once all have ended.
+void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
+    std::vector<OwnStackThread> running;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto guarded = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back([&guarded, t] { guarded(t); });
+    guarded(0);
+    for (OwnStackThread& thread : running) thread.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop)
+    : threads_(std::clamp(threads, 1u, 64u)) {
     // The words of one class (high byte) at a time, the classes dealt out to the threads
     // in turn (the costly ones lie together), joined in order after.
     struct Part {
         std::string bytes;
-        std::vector<std::uint32_t> starts;
+        std::uint32_t starts[257];
+        std::uint64_t sets[256];
     };
-    std::vector<Part> parts(256);
-    auto work = [&](unsigned t) {
-        for (std::uint32_t c = t; c < 256; c += threads) {
+    // Filled by the threads: not cleared first.
+    const std::unique_ptr<Part[]> parts(new Part[256]);
+    OnThreads(threads_, [&](unsigned t) {
+        for (std::uint32_t c = t; c < 256; c += threads_) {
             Part& part = parts[c];
-            part.starts.reserve(256);
             part.bytes.reserve(256 * 12);
-            for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
-                if (w % 32 == 0 && stop && stop->load(std::memory_order_relaxed)) return;
-                part.starts.push_back(static_cast<std::uint32_t>(part.bytes.size()));
-                part.bytes += WordSearchText(static_cast<std::uint16_t>(w), names);
+            for (std::uint32_t v = 0; v < 256; ++v) {
+                if (v % 32 == 0 && stop && stop->load(std::memory_order_relaxed)) return;
+                const std::size_t from = part.bytes.size();
+                part.starts[v] = static_cast<std::uint32_t>(from);
+                part.bytes += WordSearchText(static_cast<std::uint16_t>(c << 8 | v), names);
+                part.sets[v] = ByteSet(std::string_view(part.bytes).substr(from));
             }
+            part.starts[256] = static_cast<std::uint32_t>(part.bytes.size());
         }
-    };
-    std::vector<OwnStackThread> running;
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    for (unsigned t = 1; t < threads; ++t)
-        running.emplace_back([&, t] {
-            try {
-                work(t);
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                failure = std::current_exception();
-            }
-        });
-    try {
-        work(0);
-    } catch (...) {
-        std::lock_guard lock(failureMutex);
-        failure = std::current_exception();
-    }
-    for (OwnStackThread& thread : running) thread.join();
-    if (failure) std::rethrow_exception(failure);
+    });
     if (stop && stop->load(std::memory_order_relaxed)) throw Abandoned{};
-    starts_.reserve(0x10001);
-    for (const Part& part : parts) {
+    std::size_t total = 0;
+    for (std::uint32_t c = 0; c < 256; ++c) total += parts[c].bytes.size();
+    bytes_.reserve(total);
+    starts_.resize(0x10001);
+    byteSets_.resize(0x10000);
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const Part& part = parts[c];
         const auto base = static_cast<std::uint32_t>(bytes_.size());
-        for (std::uint32_t start : part.starts) starts_.push_back(base + start);
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            starts_[c << 8 | v] = base + part.starts[v];
+            if (part.starts[v] == part.starts[v + 1]) silent_.push_back(static_cast<std::uint16_t>(c << 8 | v));
+        }
+        std::memcpy(&byteSets_[c << 8], part.sets, sizeof part.sets);
         bytes_ += part.bytes;
     }
-    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    byteSets_.reserve(0x10000);
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-        if (starts_[w] == starts_[w + 1]) silent_.push_back(static_cast<std::uint16_t>(w));
-        byteSets_.push_back(ByteSet((*this)[static_cast<std::uint16_t>(w)]));
-    }
+    starts_[0x10000] = static_cast<std::uint32_t>(bytes_.size());
 }
 
 namespace {
@@ -222,31 +239,39 @@ struct Placement {
 };
 
 std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
-    std::vector<Placement> placements;
     const long size = static_cast<long>(pattern.size());
     // Where each byte stands in the pattern.
     std::vector<long> at[256];
     for (long k = 0; k < size; ++k) at[static_cast<unsigned char>(pattern[k])].push_back(k);
     const std::uint64_t patternBytes = AllWordTexts::ByteSet(pattern);
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-        // A text that shares no byte with the pattern (none without text) stands nowhere over it.
-        if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & patternBytes) == 0) continue;
-        const std::string_view text = texts[static_cast<std::uint16_t>(w)];
-        const long length = static_cast<long>(text.size());
-        // Beginning before the pattern: the text from its byte q on is where the match begins.
-        for (long q = 1; q < length; ++q) {
-            if (text[q] != pattern[0]) continue;
-            const long n = std::min(length - q, size);
-            if (text.compare(q, n, pattern.substr(0, n)) == 0)
-                placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});
+    // On as many threads as the texts were made, the classes dealt out in turn as they
+    // were; the order of the placements does not matter.
+    const unsigned threads = texts.Threads();
+    std::vector<std::vector<Placement>> found(threads);
+    OnThreads(threads, [&](unsigned t) {
+        std::vector<Placement>& placements = found[t];
+        for (std::uint32_t w = t << 8; w < 0x10000; w = (w & 0xFF) == 0xFF ? w + 1 + ((threads - 1) << 8) : w + 1) {
+            // A text that shares no byte with the pattern (none without text) stands nowhere over it.
+            if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & patternBytes) == 0) continue;
+            const std::string_view text = texts[static_cast<std::uint16_t>(w)];
+            const long length = static_cast<long>(text.size());
+            // Beginning before the pattern: the text from its byte q on is where the match begins.
+            for (long q = 1; q < length; ++q) {
+                if (text[q] != pattern[0]) continue;
+                const long n = std::min(length - q, size);
+                if (text.compare(q, n, pattern.substr(0, n)) == 0)
+                    placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});
+            }
+            // Beginning inside the pattern.
+            for (long k : at[static_cast<unsigned char>(text[0])]) {
+                const long n = std::min(length, size - k);
+                if (text.compare(0, n, pattern.substr(k, n)) == 0)
+                    placements.push_back({k, k + length, static_cast<std::uint16_t>(w)});
+            }
         }
-        // Beginning inside the pattern.
-        for (long k : at[static_cast<unsigned char>(text[0])]) {
-            const long n = std::min(length, size - k);
-            if (text.compare(0, n, pattern.substr(k, n)) == 0)
-                placements.push_back({k, k + length, static_cast<std::uint16_t>(w)});
-        }
-    }
+    });
+    std::vector<Placement> placements;
+    for (const std::vector<Placement>& part : found) placements.insert(placements.end(), part.begin(), part.end());
     return placements;
 }
 
@@ -386,6 +411,11 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
     char* out = buffer.data();
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::uint16_t w = words[i];
+        // A typed printable character (or typed space) is its own one byte.
+        if (IsOwnText(w)) {
+            *out++ = static_cast<char>(w);
+            continue;
+        }
         const SearchTexts::Short& s = texts.ShortOf(w);
         if (s.length <= SearchTexts::kShort) {
             std::memcpy(out, s.text, SearchTexts::kShort);

@@ -126,8 +126,11 @@ public:
         return set;
     }
     std::uint64_t ByteSetOf(std::uint16_t word) const { return byteSets_[word]; }
+    // The threads the texts were made on, for more work over all words.
+    unsigned Threads() const { return threads_; }
 
 private:
+    unsigned threads_;
     std::string bytes_;
     std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
     std::vector<std::uint64_t> byteSets_;

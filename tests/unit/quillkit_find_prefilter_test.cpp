@@ -174,5 +174,19 @@ TEST(FindPrefilter, GivenUpTextsAreNotMade) {
     EXPECT_EQ(AllWordTexts(kNames, 2, &go)[Typed("n")[0]], "n");
 }
 
+// The search takes a typed character from the space to DEL as its own byte without
+// looking it up: that must be the text the table gives it, and the same on any number
+// of threads.
+TEST(FindPrefilter, TypedPrintableCharactersAreTheirOwnText) {
+    const AllWordTexts one(kNames, 1), several(kNames, 5);
+    for (std::uint16_t w = 0x20; w < 0x80; ++w) EXPECT_EQ(one[w], std::string(1, static_cast<char>(w))) << w;
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        const auto word = static_cast<std::uint16_t>(w);
+        ASSERT_EQ(one[word], several[word]) << w;
+        ASSERT_EQ(one.ByteSetOf(word), AllWordTexts::ByteSet(one[word])) << w;
+    }
+    EXPECT_EQ(one.Silent(), several.Silent());
+}
+
 }  // namespace
 }  // namespace quillkit_cli
