@@ -82,7 +82,7 @@ public:
             ++count;
         }
         items.clear();
-        state_.store(count, std::memory_order_release);
+        state_.store(count | (state_.load(std::memory_order_relaxed) & kClosed), std::memory_order_release);
         state_.notify_all();
     }
     void Close() {
@@ -98,6 +98,8 @@ public:
             state_.wait(state, std::memory_order_acquire);
         }
     }
+    // How many items are there now.
+    std::size_t Known() const { return state_.load(std::memory_order_acquire) & kCount; }
     // Item i, once Has(i) has said it is there.
     const T& At(std::size_t i) const { return *Slot(i); }
 

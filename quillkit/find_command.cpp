@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -45,8 +43,9 @@ struct FindSettings {
     bool hidden = false;
 };
 
-// Threads that work out the text of every word for the prefilter.
-constexpr unsigned kTextThreads = 4;
+// The prefilter is made once the walk has found this many files: for fewer, searching
+// them in full costs less than making it.
+constexpr std::size_t kFilesForAPrefilter = 256;
 // Files found in the folders are handed to the search this many at a time.
 constexpr std::size_t kHandedAtOnce = 32;
 // The files of a folder searched as its listing gives them, before it is sorted.
@@ -134,31 +133,10 @@ int RunFind(const FindSettings& s) {
         FindPattern compiled(pattern, options, names, warnings);
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
-        // Three things at once: the folders are walked, the text of every word is worked
-        // out for the prefilter, and the macros found so far are searched, in full until
-        // the prefilter is there. A prefilter that could not be made is only time lost.
-        std::optional<BodyPrefilter> prefilter;
-        std::promise<const BodyPrefilter*> prefilterMade;
-        const std::shared_future<const BodyPrefilter*> prefilterReady = prefilterMade.get_future().share();
-        std::atomic<bool> prefilterUnneeded{false};
-        JoinedThread prefilterThread([&] {
-            const BodyPrefilter* made = nullptr;
-            try {
-                if (BodyPrefilter::Applies(options)) {
-                    const AllWordTexts all(names, kTextThreads, &prefilterUnneeded);
-                    prefilter.emplace(compiled, options, all);
-                    if (prefilter->Usable()) made = &*prefilter;
-                }
-            } catch (...) {
-                made = nullptr;
-            }
-            prefilterMade.set_value(made);
-        });
-        // Once every macro is searched (or the search stops) the prefilter is not waited for.
-        struct GiveUp {
-            std::atomic<bool>& flag;
-            ~GiveUp() { flag = true; }
-        } giveUpPrefilter{prefilterUnneeded};
+        // The folders are walked while the macros found so far are searched; the search
+        // threads make the prefilter between files once there are files enough for it
+        // to pay, and search in full until it is there.
+        SharedPrefilter prefilter(compiled, options, names);
 
         GrowingList<ArchiveEntry> found;
         Archive archive;
@@ -236,10 +214,11 @@ int RunFind(const FindSettings& s) {
                 }
                 // A macro read before the prefilter is made is searched in full rather than
                 // waited on: the prefilter only passes over bodies that hold no match.
-                const BodyPrefilter* ready =
-                    prefilterReady.wait_for(std::chrono::seconds(0)) == std::future_status::ready
-                        ? prefilterReady.get()
-                        : nullptr;
+                const BodyPrefilter* ready = prefilter.Ready();
+                if (!ready && !prefilter.Finished() && found.Known() >= kFilesForAPrefilter) {
+                    prefilter.Help();
+                    ready = prefilter.Ready();
+                }
                 result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready);
                 return result;
             },

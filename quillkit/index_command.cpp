@@ -43,8 +43,7 @@ int RunIndex(const IndexSettings& s) {
             return 2;
         }
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, s.hidden));
-        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(archive, names, s.jobs, &std::cerr));
+        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(s.sources, s.hidden, names, s.jobs, &std::cerr));
         std::ofstream file;
         if (!s.output.empty()) {
             file.open(s.output, std::ios::binary);
