@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillkit/macro_source.h"
@@ -162,6 +163,16 @@ TEST(FindPrefilter, TheRunTaken) {
         std::vector<std::string> warnings;
         const FindPattern pattern(c.pattern, options, kNames, warnings);
         EXPECT_EQ(BodyPrefilter(pattern, options, all).Run(), c.run);
+        // Made a piece at a time by several threads at once, it takes the same run.
+        SharedPrefilter shared(pattern, options, kNames);
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < 4; ++t)
+            helpers.emplace_back([&shared] {
+                while (!shared.Finished()) shared.Help();
+            });
+        for (std::thread& helper : helpers) helper.join();
+        ASSERT_TRUE(shared.Finished());
+        EXPECT_EQ(shared.Ready() ? shared.Ready()->Run() : std::vector<std::uint16_t>{}, c.run);
     }
 }
 
