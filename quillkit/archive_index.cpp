@@ -518,6 +518,9 @@ struct ReadResult {
 };
 
 ReadResult ReadForIndex(const ArchiveEntry& entry, const KeyNameTable& names) {
+    // Read on the pool's threads, each opening and closing its own files.
+    thread_local const bool ownFileTable = UseOwnFileTable();
+    (void)ownFileTable;
     ReadResult result;
     MacroSource macro;
     if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
