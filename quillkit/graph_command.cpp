@@ -30,8 +30,7 @@ struct GraphSettings {
 int RunGraph(const GraphSettings& s) {
     try {
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        Archive archive = CollectMacroFiles(s.sources, s.hidden);
-        ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
+        ArchiveIndex index = BuildArchiveIndex(s.sources, s.hidden, names, s.jobs, &std::cerr);
         GraphOptions graph;
         graph.root = s.root;
         graph.clusters = !s.noClusters;
