@@ -17,13 +17,6 @@ namespace quillkit_cli {
 
 using namespace quillkit;
 
-Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
-    ArchiveOptions options;
-    options.hidden = hidden;
-    options.typesFromListing = true;
-    return CollectMacroFiles(sources, options);
-}
-
 Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options) {
     return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
 }
