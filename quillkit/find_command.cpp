@@ -219,7 +219,9 @@ int RunFind(const FindSettings& s) {
                     prefilter.Help();
                     ready = prefilter.Ready();
                 }
-                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready);
+                // A list of names or counts needs no line's number or text.
+                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready,
+                                           !s.namesOnly && !s.counts);
                 return result;
             },
             [&](const ArchiveEntry& entry, FileResult& result) {

@@ -473,7 +473,8 @@ void MatchesIn(const RE2& re, std::string_view text, std::size_t from, std::size
 }  // namespace
 
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
-                                   SearchTexts& texts, bool firstOnly, const BodyPrefilter* prefilter) {
+                                   SearchTexts& texts, bool firstOnly, const BodyPrefilter* prefilter,
+                                   bool withLines) {
     std::vector<FoundLine> found;
     const RE2& re = pattern.Expression();
     if (options.description) {
@@ -553,6 +554,13 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
         lineBegin = lineBegin == std::string::npos || begin == 0 ? 0 : lineBegin + 1;
         std::size_t lineEnd = body.find('\n', begin);
         if (lineEnd == std::string::npos) lineEnd = body.size();
+        if (!withLines) {
+            // Only that the line holds a match: neither its number nor its text.
+            found.emplace_back();
+            if (firstOnly) break;
+            at = lineEnd + 1;
+            continue;
+        }
 
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         MatchesIn(re, body, begin, lineEnd, spans);

@@ -216,9 +216,11 @@ struct FoundLine {
 
 // Searches one macro. With firstOnly the search ends at the first line found (enough
 // for a list of names). With a usable prefilter a body without its run is not decoded.
+// Without withLines a body line found is only counted: its entry has no number, text
+// or ranges (enough for a list of names or a count).
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
                                    SearchTexts& texts, bool firstOnly = false,
-                                   const BodyPrefilter* prefilter = nullptr);
+                                   const BodyPrefilter* prefilter = nullptr, bool withLines = true);
 
 // The line of the text form on which each body word stands, as the converter writes
 // the text: entry k is the number of words on body lines 1..k+1 together.

@@ -3,6 +3,7 @@
 // must be the same line for line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -54,9 +55,13 @@ std::string Shown(const std::vector<FoundLine>& lines) {
 void ExpectSameFound(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
                      const BodyPrefilter& prefilter, bool found) {
     SearchTexts texts(kNames);
-    const std::string full = Shown(FindInMacro(macro, pattern, options, texts));
+    const std::vector<FoundLine> lines = FindInMacro(macro, pattern, options, texts);
+    const std::string full = Shown(lines);
     EXPECT_EQ(Shown(FindInMacro(macro, pattern, options, texts, false, &prefilter)), full);
     EXPECT_EQ(full.empty(), !found) << full;
+    // Counted only (for -c and -l): as many lines, with the prefilter or without.
+    EXPECT_EQ(FindInMacro(macro, pattern, options, texts, false, &prefilter, false).size(), lines.size());
+    EXPECT_EQ(FindInMacro(macro, pattern, options, texts, true, nullptr, false).size(), std::min<std::size_t>(lines.size(), 1));
 }
 
 TEST(FindPrefilter, NeverLosesAMatch) {
