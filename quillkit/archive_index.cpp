@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "common/own_stack_thread.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/kept_until_exit.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
 #include "xref/reference_scanner.h"
@@ -564,10 +566,12 @@ ArchiveIndex BuildArchiveIndex(const std::vector<std::string>& sources, bool hid
                                unsigned jobs, std::ostream* errors) {
     // The macros are read as the folders' listings give them, while the walk goes on;
     // the records are then taken in the order of the archive.
-    GrowingList<ArchiveEntry> found;
+    // What the walk found and read is kept to the end of the process (the records are
+    // taken from it): freeing ten thousand paths is only time lost.
+    GrowingList<ArchiveEntry>& found = MadeUntilExit<GrowingList<ArchiveEntry>>();
     Archive archive;
     std::exception_ptr walkFailure;
-    std::vector<ReadResult> results;
+    std::deque<ReadResult>& results = MadeUntilExit<std::deque<ReadResult>>();
     {
         OwnStackThread walker([&] {
             try {

@@ -20,6 +20,7 @@
 #include "quillkit/commands.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/kept_until_exit.h"
 #include "quillkit/macro_source.h"
 #include "quillkit/text_search.h"
 
@@ -138,8 +139,9 @@ int RunFind(const FindSettings& s) {
         // to pay, and search in full until it is there.
         SharedPrefilter prefilter(compiled, options, names);
 
-        GrowingList<ArchiveEntry> found;
-        Archive archive;
+        // The files found are kept to the end of the process: freeing them is only time lost.
+        GrowingList<ArchiveEntry>& found = MadeUntilExit<GrowingList<ArchiveEntry>>();
+        Archive& archive = MadeUntilExit<Archive>();
         std::exception_ptr walkFailure;
         std::atomic<bool> walkEnded{false};
         JoinedThread walker([&] {

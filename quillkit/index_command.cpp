@@ -9,6 +9,7 @@
 #include "quillkit/archive_index.h"
 #include "quillkit/commands.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/kept_until_exit.h"
 #include "quillkit/macro_source.h"
 
 namespace quillkit_cli {
@@ -24,17 +25,6 @@ struct IndexSettings {
     unsigned jobs = DefaultJobs();
     bool hidden = false;
 };
-
-// Keeps a value for the rest of the process: the program ends right after the index
-// is written, and the system takes the memory of many thousands of small strings back
-// at once, faster than freeing them one by one would.
-template <typename T>
-T& KeptUntilExit(T&& value) {
-    static auto* kept = new std::vector<const void*>;   // so that a leak checker sees it held
-    T* held = new T(std::forward<T>(value));
-    kept->push_back(held);
-    return *held;
-}
 
 int RunIndex(const IndexSettings& s) {
     try {
