@@ -4,10 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,10 +16,8 @@
 #include "common/macro_file.h"
 #include "common/macro_word.h"
 #include "common/notation.h"
-#include "common/own_stack_thread.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
-#include "quillkit/kept_until_exit.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
 #include "xref/reference_scanner.h"
@@ -509,153 +503,59 @@ constexpr std::size_t kCallsPerThread = 256;
 
 }  // namespace
 
-namespace {
-
-// What reading one macro gives, on the threads.
-struct ReadResult {
-    std::optional<IndexRecord> record;
-    std::string full;   // the macro's full path
-    LabelFaults faults;
-    std::string problem;
-};
-
-ReadResult ReadForIndex(const ArchiveEntry& entry, const KeyNameTable& names) {
-    // Read on the pool's threads, each opening and closing its own files.
-    thread_local const bool ownFileTable = UseOwnFileTable();
-    (void)ownFileTable;
-    ReadResult result;
-    MacroSource macro;
-    if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
-    result.record = IndexMacro(entry.path, macro, names);
-    result.record->folder = FolderOf(entry);
-    result.full = FullPathOf(entry.path);
-    result.faults = FaultsOf(*result.record);
-    return result;
-}
-
-// The index made from the macros read, taken in the order of the archive: read(k)
-// gives the result of the k-th entry.
-ArchiveIndex IndexOfResults(const std::vector<ArchiveProblem>& walkProblems, const std::vector<const ArchiveEntry*>& entries,
-                            const std::function<ReadResult&(std::size_t)>& read,
-                            const std::function<void(const std::function<void(std::size_t)>&)>& eachInOrder,
-                            unsigned jobs, std::ostream* errors);
-
-}  // namespace
-
 ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names, unsigned jobs,
                                std::ostream* errors) {
-    std::vector<const ArchiveEntry*> entries;
-    entries.reserve(archive.entries.size());
-    for (const ArchiveEntry& entry : archive.entries) entries.push_back(&entry);
-    // The macros are read on the threads as the records are taken in order.
-    std::optional<ReadResult> current;
-    return IndexOfResults(
-        archive.problems, entries, [&](std::size_t) -> ReadResult& { return *current; },
-        [&](const std::function<void(std::size_t)>& take) {
-            RunBatchedJobs<ReadResult>(
-                archive.entries.size(), jobs, [&](std::size_t i) { return ReadForIndex(archive.entries[i], names); },
-                [&](std::size_t i, ReadResult& result) {
-                    current.emplace(std::move(result));
-                    take(i);
-                });
-        },
-        jobs, errors);
-}
-
-ArchiveIndex BuildArchiveIndex(const std::vector<std::string>& sources, bool hidden, const KeyNameTable& names,
-                               unsigned jobs, std::ostream* errors) {
-    // The macros are read as the folders' listings give them, while the walk goes on;
-    // the records are then taken in the order of the archive.
-    // What the walk found and read is kept to the end of the process (the records are
-    // taken from it): freeing ten thousand paths is only time lost.
-    GrowingList<ArchiveEntry>& found = MadeUntilExit<GrowingList<ArchiveEntry>>();
-    Archive archive;
-    std::exception_ptr walkFailure;
-    std::deque<ReadResult>& results = MadeUntilExit<std::deque<ReadResult>>();
-    {
-        OwnStackThread walker([&] {
-            try {
-                ArchiveOptions walk;
-                walk.hidden = hidden;
-                walk.typesFromListing = true;
-                walk.earlyPerFolder = std::numeric_limits<std::size_t>::max();
-                std::vector<ArchiveEntry> pending;
-                walk.found = [&](ArchiveEntry&& entry) {
-                    pending.push_back(std::move(entry));
-                    if (pending.size() == 32) found.Add(pending);
-                };
-                archive = CollectMacroFiles(sources, walk);
-                found.Add(pending);
-            } catch (...) {
-                walkFailure = std::current_exception();
-            }
-            found.Close();
-        });
-        try {
-            RunListedJobs<ArchiveEntry, ReadResult>(
-                found, jobs, [&](const ArchiveEntry& entry) { return ReadForIndex(entry, names); },
-                [&](const ArchiveEntry&, ReadResult& result) { results.push_back(std::move(result)); });
-        } catch (...) {
-            found.Close();
-            walker.join();
-            throw;
-        }
-        walker.join();
-    }
-    if (walkFailure) std::rethrow_exception(walkFailure);
-    std::vector<std::string> keys(results.size());
-    std::vector<std::size_t> order(results.size());
-    std::vector<const ArchiveEntry*> entries(results.size());
-    for (std::size_t k = 0; k < results.size(); ++k) {
-        keys[k] = ArchiveOrderKey(found.At(k));
-        order[k] = k;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    for (std::size_t k = 0; k < order.size(); ++k) entries[k] = &found.At(order[k]);
-    return IndexOfResults(
-        archive.problems, entries, [&](std::size_t k) -> ReadResult& { return results[order[k]]; },
-        [&](const std::function<void(std::size_t)>& take) {
-            for (std::size_t k = 0; k < order.size(); ++k) take(k);
-        },
-        jobs, errors);
-}
-
-namespace {
-
-ArchiveIndex IndexOfResults(const std::vector<ArchiveProblem>& walkProblems, const std::vector<const ArchiveEntry*>& entries,
-                            const std::function<ReadResult&(std::size_t)>& read,
-                            const std::function<void(const std::function<void(std::size_t)>&)>& eachInOrder,
-                            unsigned jobs, std::ostream* errors) {
     ArchiveIndex index;
     IndexSummary& summary = index.summary;
-    summary.problems = walkProblems;
+    summary.problems = archive.problems;
     if (errors)
-        for (const ArchiveProblem& p : walkProblems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
+        for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
+    struct Result {
+        std::optional<IndexRecord> record;
+        std::string full;   // the macro's full path
+        LabelFaults faults;
+        std::string problem;
+    };
     // Reserved whole, so that a record never moves (SameBodies keeps its digest).
-    index.records.reserve(entries.size());
+    index.records.reserve(archive.entries.size());
     TextStore texts;
     std::vector<std::string_view> fullPaths;
-    fullPaths.reserve(entries.size());
-    PathIndex paths(entries.size());
-    SameBodies bodies(entries.size());
+    fullPaths.reserve(archive.entries.size());
+    PathIndex paths(archive.entries.size());
+    SameBodies bodies(archive.entries.size());
     std::size_t callCount = 0;
     // What does not need the whole archive is done as each macro is read: on the
     // threads, the record, its full path and its label faults; here, as the records
-    // come in order, the path index and the groups of equal bodies.
-    eachInOrder([&](std::size_t i) {
-        ReadResult& result = read(i);
-        if (!result.problem.empty()) {
-            summary.problems.push_back({entries[i]->path, result.problem});
-            if (errors) *errors << "quillkit: " << result.problem << '\n';
-        }
-        if (!result.record) return;
-        fullPaths.push_back(texts.Keep(result.full));
-        paths.Add(fullPaths.back(), index.records.size());
-        const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
-        bodies.Add(record.bodyDigest);
-        callCount += record.calls.size();
-        if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
-    });
+    // arrive, the path index and the groups of equal bodies.
+    RunBatchedJobs<Result>(
+        archive.entries.size(), jobs,
+        [&](std::size_t i) {
+            // Read on the pool's threads, each opening and closing its own files.
+            thread_local const bool ownFileTable = UseOwnFileTable();
+            (void)ownFileTable;
+            const ArchiveEntry& entry = archive.entries[i];
+            Result result;
+            MacroSource macro;
+            if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
+            result.record = IndexMacro(entry.path, macro, names);
+            result.record->folder = FolderOf(entry);
+            result.full = FullPathOf(entry.path);
+            result.faults = FaultsOf(*result.record);
+            return result;
+        },
+        [&](std::size_t i, Result& result) {
+            if (!result.problem.empty()) {
+                summary.problems.push_back({archive.entries[i].path, result.problem});
+                if (errors) *errors << "quillkit: " << result.problem << '\n';
+            }
+            if (!result.record) return;
+            fullPaths.push_back(texts.Keep(result.full));
+            paths.Add(fullPaths.back(), index.records.size());
+            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
+            bodies.Add(record.bodyDigest);
+            callCount += record.calls.size();
+            if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
+        });
     // The calls are resolved in as many runs of records as there are threads worth
     // starting, each thread reading a folder once for all the names it looks up there
     // in other case (most of them missing); nothing is written meanwhile.
@@ -676,8 +576,6 @@ ArchiveIndex IndexOfResults(const std::vector<ArchiveProblem>& walkProblems, con
     summary.identical = bodies.Groups();
     return index;
 }
-
-}  // namespace
 
 namespace {
 

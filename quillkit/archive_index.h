@@ -84,9 +84,6 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
 // as they are met).
 ArchiveIndex BuildArchiveIndex(const Archive& archive, const quillkit::KeyNameTable& names, unsigned jobs,
                                std::ostream* errors = nullptr);
-// The same for the macros below the sources, read while the folders are still walked.
-ArchiveIndex BuildArchiveIndex(const std::vector<std::string>& sources, bool hidden,
-                               const quillkit::KeyNameTable& names, unsigned jobs, std::ostream* errors = nullptr);
 
 const char* CallKindName(calls::CallKind kind);     // "chain", "nest", "shell"
 const char* CallStatusName(CallStatus status);      // "archive", "outside", "missing"

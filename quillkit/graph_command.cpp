@@ -30,7 +30,11 @@ struct GraphSettings {
 int RunGraph(const GraphSettings& s) {
     try {
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        ArchiveIndex index = BuildArchiveIndex(s.sources, s.hidden, names, s.jobs, &std::cerr);
+        ArchiveOptions walk;
+        walk.hidden = s.hidden;
+        walk.typesFromListing = true;
+        Archive archive = CollectMacroFiles(s.sources, walk);
+        ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
         GraphOptions graph;
         graph.root = s.root;
         graph.clusters = !s.noClusters;

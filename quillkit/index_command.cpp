@@ -33,7 +33,11 @@ int RunIndex(const IndexSettings& s) {
             return 2;
         }
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(s.sources, s.hidden, names, s.jobs, &std::cerr));
+        ArchiveOptions walk;
+        walk.hidden = s.hidden;
+        walk.typesFromListing = true;
+        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, walk));
+        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(archive, names, s.jobs, &std::cerr));
         std::ofstream file;
         if (!s.output.empty()) {
             file.open(s.output, std::ios::binary);
