@@ -511,24 +511,27 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
     if (errors)
         for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
     struct Result {
-        std::optional<IndexRecord> record;
+        bool made = false;  // the record was made in its place
         std::string full;   // the macro's full path
         LabelFaults faults;
         std::string problem;
     };
-    // Reserved whole, so that a record never moves (SameBodies keeps its digest).
-    index.records.reserve(archive.entries.size());
+    // Each record is made in its place by the thread that reads the macro; the places of
+    // the files that could not be read are taken out after.
+    const std::size_t entries = archive.entries.size();
+    index.records.resize(entries);
+    std::vector<char> made(entries, 0);
     TextStore texts;
     std::vector<std::string_view> fullPaths;
-    fullPaths.reserve(archive.entries.size());
-    PathIndex paths(archive.entries.size());
-    SameBodies bodies(archive.entries.size());
+    fullPaths.reserve(entries);
+    PathIndex paths(entries);
+    SameBodies bodies(entries);
     std::size_t callCount = 0;
     // What does not need the whole archive is done as each macro is read: on the
     // threads, the record, its full path and its label faults; here, as the records
-    // arrive, the path index and the groups of equal bodies.
+    // come in order, the path index and the groups of equal bodies.
     RunBatchedJobs<Result>(
-        archive.entries.size(), jobs,
+        entries, jobs,
         [&](std::size_t i) {
             // Read on the pool's threads, each opening and closing its own files.
             thread_local const bool ownFileTable = UseOwnFileTable();
@@ -537,10 +540,12 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
             Result result;
             MacroSource macro;
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
-            result.record = IndexMacro(entry.path, macro, names);
-            result.record->folder = FolderOf(entry);
+            IndexRecord& record = index.records[i];
+            record = IndexMacro(entry.path, macro, names);
+            record.folder = FolderOf(entry);
             result.full = FullPathOf(entry.path);
-            result.faults = FaultsOf(*result.record);
+            result.faults = FaultsOf(record);
+            result.made = true;
             return result;
         },
         [&](std::size_t i, Result& result) {
@@ -548,14 +553,24 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
                 summary.problems.push_back({archive.entries[i].path, result.problem});
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
-            if (!result.record) return;
+            if (!result.made) return;
+            made[i] = 1;
+            const IndexRecord& record = index.records[i];
             fullPaths.push_back(texts.Keep(result.full));
-            paths.Add(fullPaths.back(), index.records.size());
-            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
-            bodies.Add(record.bodyDigest);
+            paths.Add(fullPaths.back(), fullPaths.size() - 1);
+            bodies.Add(texts.Keep(record.bodyDigest));
             callCount += record.calls.size();
             if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
         });
+    if (fullPaths.size() < entries) {
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (!made[i]) continue;
+            if (to != i) index.records[to] = std::move(index.records[i]);
+            ++to;
+        }
+        index.records.resize(to);
+    }
     // The calls are resolved in as many runs of records as there are threads worth
     // starting, each thread reading a folder once for all the names it looks up there
     // in other case (most of them missing); nothing is written meanwhile.
