@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -81,6 +82,11 @@ private:
             archive_.problems.push_back(
                 {path, result == quillkit::kWalkAccessDenied ? std::strerror(EACCES) : std::strerror(ENOENT)});
             return;
+        }
+        if (!options_.found) {
+            std::vector<ArchiveEntry>& entries = archive_.entries;
+            if (entries.capacity() - entries.size() < matches.size())
+                entries.reserve(std::max(entries.size() + matches.size(), 2 * entries.capacity()));
         }
         for (const FileMatch& match : matches) {
             std::string childPath = Join(path, match.name);
