@@ -18,6 +18,7 @@
 #include "common/notation.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/joined_words.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
 #include "xref/reference_scanner.h"
@@ -252,14 +253,12 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         xref::WordsLookAhead ahead(macro.words);
         // A typed character only adds itself to the name being collected, so a run of
         // them is added at once; layout and typed spaces add nothing.
-        auto joins = [](std::uint16_t w) { return w > 0x20 && w < 0x7F && w != kTildeWord; };
         const std::uint16_t* words = macro.words.data();
         const std::size_t count = macro.words.size();
         for (std::size_t i = 0; i < count;) {
             const std::uint16_t w = words[i];
-            if (joins(w)) {
-                std::size_t end = i + 1;
-                while (end < count && joins(words[end])) ++end;
+            if (JoinsName(w)) {
+                const std::size_t end = static_cast<std::size_t>(EndOfJoining(words + i + 1, words + count) - words);
                 scanner.JoinChars(words + i, end - i);
                 i = end;
                 continue;
