@@ -58,13 +58,13 @@ enum class EntryCheck { kMatch, kPassOver, kDenied };
 
 // Fills an entry's match record from what it is; entries that the mask leaves out are
 // passed over.
-EntryCheck TakeEntry(const std::string& name, bool directory, bool readOnly, std::uint8_t mask, FileMatch& match) {
+EntryCheck TakeEntry(std::string name, bool directory, bool readOnly, std::uint8_t mask, FileMatch& match) {
     std::uint8_t attributes = directory ? kAttrDirectory : kAttrArchive;
     if (name[0] == '.') attributes |= kAttrHidden;
     if (readOnly) attributes |= kAttrReadOnly;
     if ((attributes & kAttrDirectory) && !(mask & kAttrDirectory)) return EntryCheck::kPassOver;
     if ((attributes & kAttrHidden) && !(mask & kAttrHidden)) return EntryCheck::kPassOver;
-    match.name = name;
+    match.name = std::move(name);
     match.attributes = attributes;
     return EntryCheck::kMatch;
 }
@@ -99,19 +99,82 @@ struct OpenDirectory {
 struct Listed {
     std::string name;
     unsigned char type = DT_UNKNOWN;
+    bool early = false;
     bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+// Sorts names in byte order: by their first eight bytes as one number, the rest of the
+// name only among names that begin alike (fewer comparisons of whole names, and the
+// names are moved once).
+void SortByName(std::vector<Listed>& names) {
+    struct Key {
+        std::uint64_t head;
+        std::uint32_t at;
+    };
+    std::vector<Key> keys(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::uint64_t head = 0;
+        const std::string& name = names[i].name;
+        for (std::size_t k = 0; k < 8; ++k)
+            head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+        keys[i] = {head, static_cast<std::uint32_t>(i)};
+    }
+    // Names that share their first eight bytes (a shorter one padded with zero bytes,
+    // which no name holds) are told apart whole.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return names[a.at].name < names[b.at].name;
+    });
+    std::vector<Listed> sorted;
+    sorted.reserve(names.size());
+    for (const Key& key : keys) sorted.push_back(std::move(names[key.at]));
+    names.swap(sorted);
+}
+
+// The early hook of a walk over one directory: it takes regular files as the listing
+// gives them, once the directory is known to be searchable.
+class EarlyTaker {
+public:
+    EarlyTaker(const WalkOptions& options, std::uint8_t mask)
+        : options_(options), mask_(mask), left_(options.early && options.typesFromListing ? options.earlyLimit : 0) {}
+    // Whether the hook took the name.
+    bool Offer(int directoryFd, const std::string& name, unsigned char type) {
+        if (left_ == 0 || type != DT_REG) return false;
+        FileMatch match;
+        if (TakeEntry(name, false, false, mask_, match) != EntryCheck::kMatch) return false;
+        if (!searchable_) {
+            // A directory that may be read but not searched is refused whole, hook or not.
+            struct stat st;
+            if (fstatat(directoryFd, name.c_str(), &st, 0) != 0) {
+                left_ = 0;
+                return false;
+            }
+            searchable_ = true;
+        }
+        --left_;
+        return options_.early(name);
+    }
+
+private:
+    const WalkOptions& options_;
+    const std::uint8_t mask_;
+    std::size_t left_;
+    bool searchable_ = false;
 };
 
 // The names in a directory (without "." and "..") that the test accepts, in byte order.
 std::uint8_t ListDirectory(OpenDirectory& open, const std::string& directory,
-                           const std::function<bool(const std::string&)>& accept, std::vector<Listed>& names) {
+                           const std::function<bool(const std::string&)>& accept, std::vector<Listed>& names,
+                           EarlyTaker* early = nullptr) {
     open.dir = opendir(directory.c_str());
     if (!open.dir) return DirectoryError(errno);
     while (dirent* entry = readdir(open.dir)) {
         std::string name = entry->d_name;
-        if (!IsDotEntry(name) && accept(name)) names.push_back({std::move(name), entry->d_type});
+        if (IsDotEntry(name) || !accept(name)) continue;
+        const bool taken = early && early->Offer(open.Fd(), name, entry->d_type);
+        names.push_back({std::move(name), entry->d_type, taken});
     }
-    std::sort(names.begin(), names.end());
+    SortByName(names);
     return 0;
 }
 
@@ -156,18 +219,28 @@ std::uint8_t WalkFiles(const std::string& specification, std::uint8_t attributeM
             if (names.size() > 1) names.resize(1);
         }
     } else {
+        EarlyTaker early(options, attributeMask);
         std::uint8_t error = ListDirectory(
-            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names);
+            open, directory, [&](const std::string& name) { return MatchesWildcard(pattern, name); }, names,
+            &early);
         if (error != 0) return error;
     }
 
     std::vector<FileMatch> matches;
+    matches.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i].name;
         const unsigned char type = names[i].type;
         FileMatch match;
+        if (names[i].early) {
+            // Taken already: a regular file the mask takes, searchable directory.
+            TakeEntry(std::move(names[i].name), false, false, attributeMask, match);
+            match.early = true;
+            matches.push_back(std::move(match));
+            continue;
+        }
         const bool typed = options.typesFromListing && i > 0 && open.Fd() >= 0 && (type == DT_REG || type == DT_DIR);
-        const EntryCheck check = typed ? TakeEntry(name, type == DT_DIR, false, attributeMask, match)
+        const EntryCheck check = typed ? TakeEntry(std::move(names[i].name), type == DT_DIR, false, attributeMask, match)
                                        : CheckEntry(open.Fd(), directory + name, name, attributeMask, match);
         switch (check) {
             case EntryCheck::kMatch:

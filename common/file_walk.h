@@ -3,6 +3,7 @@
 // find-next services did. The matching rules of the whole suite live here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ struct FileMatch {
     std::uint64_t size = 0;
     std::int64_t modified = 0; // seconds since the epoch
     std::uint8_t attributes = 0;
+    bool early = false;        // already taken by the walk's early hook, while the directory was listed
 };
 
 // Called once per match, in byte order of the names, with the directory part of the
@@ -35,6 +37,14 @@ struct WalkOptions {
     // always, and so is the first entry of a directory, so that a directory that may be
     // read but not searched is refused as before.
     bool typesFromListing = false;
+    // With typesFromListing: called while the directory is still being read, in the
+    // order the listing gives, for each name that the listing says is a regular file
+    // and that the specification and the mask take, up to earlyLimit names a directory.
+    // When it answers true the match is still given to the procedure in its place,
+    // marked early. The hook is not called for a directory that may be read but not
+    // searched (the walk refuses it), nor for a plain name.
+    std::function<bool(const std::string& name)> early;
+    std::size_t earlyLimit = 0;
 };
 
 // 0, or the DOS error code: 18 no match for a wildcard pattern, 2 a plain name that does

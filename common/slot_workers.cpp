@@ -14,7 +14,7 @@ SlotWorkers::~SlotWorkers() {
         queue_.clear();
     }
     ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (OwnStackThread& t : threads_) t.join();
 }
 
 void SlotWorkers::Hand(std::size_t slot) {

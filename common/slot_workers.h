@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/own_stack_thread.h"
+
 namespace quillkit {
 
 class SlotWorkers {
@@ -38,7 +40,7 @@ private:
     std::deque<std::size_t> queue_;
     std::vector<char> worked_;
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<OwnStackThread> threads_;
 };
 
 }  // namespace quillkit

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -27,7 +28,8 @@ public:
     Collector(const ArchiveOptions& options, const ArchiveTest& test, Archive& archive)
         : options_(options), test_(test), archive_(archive) {}
 
-    void Source(const std::string& source) {
+    void Source(const std::string& source, std::size_t index) {
+        source_ = index;
         struct stat st;
         if (stat(source.c_str(), &st) != 0) {
             archive_.problems.push_back({source, std::strerror(errno)});
@@ -60,17 +62,31 @@ private:
         std::uint8_t mask = quillkit::kAttrDirectory | quillkit::kAttrArchive | quillkit::kAttrReadOnly;
         if (options_.hidden) mask |= quillkit::kAttrHidden;
         std::vector<FileMatch> matches;
+        quillkit::WalkOptions walk;
+        walk.typesFromListing = options_.typesFromListing;
+        if (options_.found && options_.earlyPerFolder > 0) {
+            walk.earlyLimit = options_.earlyPerFolder;
+            walk.early = [&](const std::string& name) {
+                FileEntry(path, relative, root, name, true);
+                return true;
+            };
+        }
         // The folder's own name is given as it is on disk, so the walker's case-blind
         // lookup of its directory part finds exactly this folder.
         std::uint8_t result = quillkit::WalkFiles(Join(path, "*"), mask,
                                                   [&](const FileMatch& match, const std::string&) {
-                                                      matches.push_back(match);
+                                                      if (!match.early) matches.push_back(match);
                                                   },
-                                                  quillkit::WalkOptions{options_.typesFromListing});
+                                                  walk);
         if (result != 0 && result != quillkit::kWalkNoMoreFiles) {
             archive_.problems.push_back(
                 {path, result == quillkit::kWalkAccessDenied ? std::strerror(EACCES) : std::strerror(ENOENT)});
             return;
+        }
+        if (!options_.found) {
+            std::vector<ArchiveEntry>& entries = archive_.entries;
+            if (entries.capacity() - entries.size() < matches.size())
+                entries.reserve(std::max(entries.size() + matches.size(), 2 * entries.capacity()));
         }
         for (const FileMatch& match : matches) {
             std::string childPath = Join(path, match.name);
@@ -84,21 +100,35 @@ private:
                 Folder(childPath, childRelative, root, child);
                 continue;
             }
-            ArchiveEntry entry;
-            entry.path = std::move(childPath);
-            entry.relative = std::move(childRelative);
-            entry.root = root;
-            entry.size = match.size;
-            entry.modified = match.modified;
-            if (test_ && !test_(entry)) {
-                ++archive_.passedOver;
-                continue;
-            }
-            Take(std::move(entry));
+            FileEntry(std::move(childPath), std::move(childRelative), root, match);
         }
     }
 
+    // A file met in a folder, taken when the test takes it.
+    void FileEntry(std::string&& path, std::string&& relative, const std::string& root, const FileMatch& match,
+                   bool early = false) {
+        ArchiveEntry entry;
+        entry.path = std::move(path);
+        entry.relative = std::move(relative);
+        entry.root = root;
+        entry.size = match.size;
+        entry.modified = match.modified;
+        entry.early = early;
+        if (test_ && !test_(entry)) {
+            ++archive_.passedOver;
+            return;
+        }
+        Take(std::move(entry));
+    }
+    // The same for a name the folder's listing has just given.
+    void FileEntry(const std::string& folder, const std::string& relative, const std::string& root,
+                   const std::string& name, bool early) {
+        FileEntry(Join(folder, name), relative.empty() ? std::string(name) : relative + "/" + name, root,
+                  FileMatch{}, early);
+    }
+
     void Take(ArchiveEntry&& entry) {
+        entry.source = source_;
         if (options_.found) {
             options_.found(std::move(entry));
         } else {
@@ -110,6 +140,7 @@ private:
     const ArchiveTest& test_;
     Archive& archive_;
     std::set<std::pair<dev_t, ino_t>> seen_;
+    std::size_t source_ = 0;
 };
 
 }  // namespace
@@ -118,8 +149,19 @@ Archive CollectArchive(const std::vector<std::string>& sources, const ArchiveOpt
                        const ArchiveTest& test) {
     Archive archive;
     Collector collector(options, test, archive);
-    for (const std::string& source : sources) collector.Source(source);
+    for (std::size_t i = 0; i < sources.size(); ++i) collector.Source(sources[i], i);
     return archive;
+}
+
+std::string ArchiveOrderKey(const ArchiveEntry& entry) {
+    // The source's number first, most significant byte first; "/" as the byte 0, below
+    // every byte a name can hold, so that a folder's names come before a longer name.
+    std::string key(sizeof(std::uint64_t), '\0');
+    for (std::size_t k = 0; k < key.size(); ++k)
+        key[k] = static_cast<char>((static_cast<std::uint64_t>(entry.source) >> (8 * (key.size() - 1 - k))) & 0xFF);
+    if (!entry.named)
+        for (const char c : entry.relative) key += c == '/' ? '\0' : c;
+    return key;
 }
 
 bool HasWordPerfectMagic(const std::string& path) {

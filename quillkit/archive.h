@@ -2,9 +2,13 @@
 // the files a user names, found with the suite's file-spec walker, folder by folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillkit_cli {
@@ -13,7 +17,12 @@ struct ArchiveEntry {
     std::string path;       // the name to open: the source as given, then the names on disk
     std::string relative;   // below the source folder, "/" between names; the bare name of a named file
     std::string root;       // the source as the user gave it
+    std::size_t source = 0; // which source, counted from 0 in the order given
     bool named = false;     // a file named on the command line, taken whatever its name
+    // Handed out while its folder was still being listed, ahead of its place: entries
+    // handed after it may come before it in the order of the list. Every entry handed
+    // without this mark comes after all entries that come before it in that order.
+    bool early = false;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
 };
@@ -32,6 +41,10 @@ struct ArchiveOptions {
     // When set, each entry taken is handed to it as soon as it is found (in the order
     // the entries would have in the list) instead of being kept in the list.
     std::function<void(ArchiveEntry&& entry)> found;
+    // With found and typesFromListing: up to this many files of each folder are handed
+    // to found as the folder's listing gives them, marked early, before the listing is
+    // sorted; the rest in their places.
+    std::size_t earlyPerFolder = 0;
 };
 
 struct Archive {
@@ -47,6 +60,45 @@ using ArchiveTest = std::function<bool(const ArchiveEntry& entry)>;
 // again through a link is a loop, reported once and not entered).
 Archive CollectArchive(const std::vector<std::string>& sources, const ArchiveOptions& options,
                        const ArchiveTest& test);
+
+// Where an entry stands in the order of the list: sources in turn, then the names below
+// the source compared name by name, as a text whose byte order is that order.
+std::string ArchiveOrderKey(const ArchiveEntry& entry);
+
+// What is made of the entries of a walk whose folders hand out files early, put back
+// in the order of the list. The entries come to Add or Passed in the order they were
+// handed out; write(item) is called in the order of the list, for what may go: an entry
+// handed in its place lets go everything up to it.
+template <typename Item>
+class InListOrder {
+public:
+    explicit InListOrder(std::function<void(Item&)> write) : write_(std::move(write)) {}
+
+    void Add(const ArchiveEntry& entry, Item&& item) {
+        std::string key = ArchiveOrderKey(entry);
+        if (!entry.early) goesThrough_ = key;
+        waiting_.emplace(std::move(key), std::move(item));
+    }
+    // An entry that gave nothing to write.
+    void Passed(const ArchiveEntry& entry) {
+        if (!entry.early) goesThrough_ = ArchiveOrderKey(entry);
+    }
+    void WriteWhatMayGo() {
+        if (goesThrough_) Write(waiting_.upper_bound(*goesThrough_));
+    }
+    // Once every entry has come.
+    void WriteAll() { Write(waiting_.end()); }
+
+private:
+    void Write(typename std::multimap<std::string, Item>::iterator end) {
+        for (auto it = waiting_.begin(); it != end; ++it) write_(it->second);
+        waiting_.erase(waiting_.begin(), end);
+    }
+
+    std::function<void(Item&)> write_;
+    std::multimap<std::string, Item> waiting_;
+    std::optional<std::string> goesThrough_;
+};
 
 // True when the file begins with the WordPerfect prefix's magic (0xFF "WPC").
 bool HasWordPerfectMagic(const std::string& path);

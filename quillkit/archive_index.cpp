@@ -18,6 +18,7 @@
 #include "common/notation.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/joined_words.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
 #include "xref/reference_scanner.h"
@@ -252,14 +253,12 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
         xref::WordsLookAhead ahead(macro.words);
         // A typed character only adds itself to the name being collected, so a run of
         // them is added at once; layout and typed spaces add nothing.
-        auto joins = [](std::uint16_t w) { return w > 0x20 && w < 0x7F && w != kTildeWord; };
         const std::uint16_t* words = macro.words.data();
         const std::size_t count = macro.words.size();
         for (std::size_t i = 0; i < count;) {
             const std::uint16_t w = words[i];
-            if (joins(w)) {
-                std::size_t end = i + 1;
-                while (end < count && joins(words[end])) ++end;
+            if (JoinsName(w)) {
+                const std::size_t end = static_cast<std::size_t>(EndOfJoining(words + i + 1, words + count) - words);
                 scanner.JoinChars(words + i, end - i);
                 i = end;
                 continue;
@@ -511,33 +510,41 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
     if (errors)
         for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
     struct Result {
-        std::optional<IndexRecord> record;
+        bool made = false;  // the record was made in its place
         std::string full;   // the macro's full path
         LabelFaults faults;
         std::string problem;
     };
-    // Reserved whole, so that a record never moves (SameBodies keeps its digest).
-    index.records.reserve(archive.entries.size());
+    // Each record is made in its place by the thread that reads the macro; the places of
+    // the files that could not be read are taken out after.
+    const std::size_t entries = archive.entries.size();
+    index.records.resize(entries);
+    std::vector<char> made(entries, 0);
     TextStore texts;
     std::vector<std::string_view> fullPaths;
-    fullPaths.reserve(archive.entries.size());
-    PathIndex paths(archive.entries.size());
-    SameBodies bodies(archive.entries.size());
+    fullPaths.reserve(entries);
+    PathIndex paths(entries);
+    SameBodies bodies(entries);
     std::size_t callCount = 0;
     // What does not need the whole archive is done as each macro is read: on the
     // threads, the record, its full path and its label faults; here, as the records
-    // arrive, the path index and the groups of equal bodies.
+    // come in order, the path index and the groups of equal bodies.
     RunBatchedJobs<Result>(
-        archive.entries.size(), jobs,
+        entries, jobs,
         [&](std::size_t i) {
+            // Read on the pool's threads, each opening and closing its own files.
+            thread_local const bool ownFileTable = UseOwnFileTable();
+            (void)ownFileTable;
             const ArchiveEntry& entry = archive.entries[i];
             Result result;
             MacroSource macro;
             if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
-            result.record = IndexMacro(entry.path, macro, names);
-            result.record->folder = FolderOf(entry);
+            IndexRecord& record = index.records[i];
+            record = IndexMacro(entry.path, macro, names);
+            record.folder = FolderOf(entry);
             result.full = FullPathOf(entry.path);
-            result.faults = FaultsOf(*result.record);
+            result.faults = FaultsOf(record);
+            result.made = true;
             return result;
         },
         [&](std::size_t i, Result& result) {
@@ -545,14 +552,24 @@ ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names
                 summary.problems.push_back({archive.entries[i].path, result.problem});
                 if (errors) *errors << "quillkit: " << result.problem << '\n';
             }
-            if (!result.record) return;
+            if (!result.made) return;
+            made[i] = 1;
+            const IndexRecord& record = index.records[i];
             fullPaths.push_back(texts.Keep(result.full));
-            paths.Add(fullPaths.back(), index.records.size());
-            const IndexRecord& record = index.records.emplace_back(std::move(*result.record));
-            bodies.Add(record.bodyDigest);
+            paths.Add(fullPaths.back(), fullPaths.size() - 1);
+            bodies.Add(texts.Keep(record.bodyDigest));
             callCount += record.calls.size();
             if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
         });
+    if (fullPaths.size() < entries) {
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (!made[i]) continue;
+            if (to != i) index.records[to] = std::move(index.records[i]);
+            ++to;
+        }
+        index.records.resize(to);
+    }
     // The calls are resolved in as many runs of records as there are threads worth
     // starting, each thread reading a folder once for all the names it looks up there
     // in other case (most of them missing); nothing is written meanwhile.

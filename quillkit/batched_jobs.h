@@ -4,6 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -46,38 +52,75 @@ void RunBatchedJobs(std::size_t count, unsigned jobs, const std::function<Result
 }
 
 // A list that one thread fills while others read what it holds so far: an item, once
-// added, stays where it is.
+// added, stays where it is. Readers take no lock: the items stand in blocks that never
+// move (block k holds kFirstBlock << k items), and the count of items, with a mark
+// once the list is closed, is one atomic word that readers wait on.
 template <typename T>
 class GrowingList {
 public:
+    GrowingList() = default;
+    GrowingList(const GrowingList&) = delete;
+    GrowingList& operator=(const GrowingList&) = delete;
+    ~GrowingList() {
+        const std::size_t count = state_.load() & kCount;
+        for (std::size_t i = 0; i < count; ++i) Slot(i)->~T();
+        for (std::size_t k = 0; k < kBlocks; ++k)
+            if (T* block = blocks_[k].load()) std::allocator<T>().deallocate(block, kFirstBlock << k);
+    }
+    // Only one thread adds.
     void Add(std::vector<T>& items) {
-        std::lock_guard lock(mutex_);
-        for (T& item : items) items_.push_back(std::move(item));
+        if (items.empty()) return;
+        std::size_t count = state_.load(std::memory_order_relaxed) & kCount;
+        for (T& item : items) {
+            const auto [k, offset] = Place(count);
+            T* block = blocks_[k].load(std::memory_order_relaxed);
+            if (!block) {
+                block = std::allocator<T>().allocate(kFirstBlock << k);
+                blocks_[k].store(block, std::memory_order_relaxed);
+            }
+            new (block + offset) T(std::move(item));
+            ++count;
+        }
         items.clear();
-        added_.notify_all();
+        state_.store(count | (state_.load(std::memory_order_relaxed) & kClosed), std::memory_order_release);
+        state_.notify_all();
     }
     void Close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        added_.notify_all();
+        state_.fetch_or(kClosed, std::memory_order_release);
+        state_.notify_all();
     }
     // Waits until item i is there (true) or the list is closed without it (false).
-    bool Has(std::size_t i) {
-        std::unique_lock lock(mutex_);
-        added_.wait(lock, [&] { return closed_ || i < items_.size(); });
-        return i < items_.size();
+    bool Has(std::size_t i) const {
+        for (;;) {
+            const std::uint64_t state = state_.load(std::memory_order_acquire);
+            if (i < (state & kCount)) return true;
+            if (state & kClosed) return false;
+            state_.wait(state, std::memory_order_acquire);
+        }
     }
+    // How many items are there now.
+    std::size_t Known() const { return state_.load(std::memory_order_acquire) & kCount; }
     // Item i, once Has(i) has said it is there.
-    const T& At(std::size_t i) {
-        std::lock_guard lock(mutex_);
-        return items_[i];
-    }
+    const T& At(std::size_t i) const { return *Slot(i); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable added_;
-    std::deque<T> items_;
-    bool closed_ = false;
+    static constexpr std::size_t kFirstBlock = 1024;
+    static constexpr std::size_t kBlocks = 40;
+    static constexpr std::uint64_t kClosed = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kCount = kClosed - 1;
+
+    // The block of item i and its place there: block k begins at item kFirstBlock * (2^k - 1).
+    static std::pair<std::size_t, std::size_t> Place(std::size_t i) {
+        const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirstBlock + 1)) - 1;
+        return {k, i - kFirstBlock * ((std::size_t{1} << k) - 1)};
+    }
+    T* Slot(std::size_t i) const {
+        const auto [k, offset] = Place(i);
+        return blocks_[k].load(std::memory_order_relaxed) + offset;
+    }
+
+    std::atomic<T*> blocks_[kBlocks] = {};
+    std::atomic<std::uint64_t> state_{0};
 };
 
 // RunBatchedJobs over the items of a list while it is still being filled: the first

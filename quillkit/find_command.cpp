@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,11 +14,13 @@
 #include <vector>
 
 #include "common/macro_file.h"
+#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 #include "quillkit/archive.h"
 #include "quillkit/commands.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/kept_until_exit.h"
 #include "quillkit/macro_source.h"
 #include "quillkit/text_search.h"
 
@@ -44,10 +44,15 @@ struct FindSettings {
     bool hidden = false;
 };
 
-// Threads that work out the text of every word for the prefilter.
-constexpr unsigned kTextThreads = 4;
+// The prefilter is made once the walk has found this many files: for fewer, searching
+// them in full costs less than making it.
+constexpr std::size_t kFilesForAPrefilter = 256;
 // Files found in the folders are handed to the search this many at a time.
 constexpr std::size_t kHandedAtOnce = 32;
+// The files of a folder searched as its listing gives them, before it is sorted.
+constexpr std::size_t kEarlyPerFolder = 16384;
+// Output held back for its place: beyond this much the search waits for the walk to end.
+constexpr std::size_t kHeldBytes = 32 << 20;
 
 // A thread joined when it goes (or earlier, once).
 class JoinedThread {
@@ -63,7 +68,7 @@ public:
     }
 
 private:
-    std::thread thread_;
+    quillkit::OwnStackThread thread_;
 };
 
 struct FileResult {
@@ -129,41 +134,24 @@ int RunFind(const FindSettings& s) {
         FindPattern compiled(pattern, options, names, warnings);
         for (const std::string& w : warnings) std::cerr << w << '\n';
 
-        // Three things at once: the folders are walked, the text of every word is worked
-        // out for the prefilter, and the macros found so far are searched, in full until
-        // the prefilter is there. A prefilter that could not be made is only time lost.
-        std::optional<BodyPrefilter> prefilter;
-        std::promise<const BodyPrefilter*> prefilterMade;
-        const std::shared_future<const BodyPrefilter*> prefilterReady = prefilterMade.get_future().share();
-        std::atomic<bool> prefilterUnneeded{false};
-        JoinedThread prefilterThread([&] {
-            const BodyPrefilter* made = nullptr;
-            try {
-                if (BodyPrefilter::Applies(options)) {
-                    const AllWordTexts all(names, kTextThreads, &prefilterUnneeded);
-                    prefilter.emplace(compiled, options, all);
-                    if (prefilter->Usable()) made = &*prefilter;
-                }
-            } catch (...) {
-                made = nullptr;
-            }
-            prefilterMade.set_value(made);
-        });
-        // Once every macro is searched (or the search stops) the prefilter is not waited for.
-        struct GiveUp {
-            std::atomic<bool>& flag;
-            ~GiveUp() { flag = true; }
-        } giveUpPrefilter{prefilterUnneeded};
+        // The folders are walked while the macros found so far are searched; the search
+        // threads make the prefilter between files once there are files enough for it
+        // to pay, and search in full until it is there.
+        SharedPrefilter prefilter(compiled, options, names);
 
-        GrowingList<ArchiveEntry> found;
-        Archive archive;
+        // The files found are kept to the end of the process: freeing them is only time lost.
+        GrowingList<ArchiveEntry>& found = MadeUntilExit<GrowingList<ArchiveEntry>>();
+        Archive& archive = MadeUntilExit<Archive>();
         std::exception_ptr walkFailure;
+        std::atomic<bool> walkEnded{false};
         JoinedThread walker([&] {
             try {
                 ArchiveOptions walk;
                 walk.hidden = s.hidden;
                 // The search needs no file's size or time: the folder listing's types suffice.
                 walk.typesFromListing = true;
+                // The search begins while a folder is still being listed.
+                walk.earlyPerFolder = kEarlyPerFolder;
                 std::vector<ArchiveEntry> pending;
                 walk.found = [&](ArchiveEntry&& entry) {
                     pending.push_back(std::move(entry));
@@ -175,6 +163,7 @@ int RunFind(const FindSettings& s) {
                 walkFailure = std::current_exception();
             }
             found.Close();
+            walkEnded = true;
         });
         bool failed = false;
         // The folders that could not be walked are reported before any file.
@@ -188,9 +177,30 @@ int RunFind(const FindSettings& s) {
         };
         const bool color = UseColor(s.color);
         bool anything = false;
+        // A file's output and its problem, written in the order of the walk once the
+        // walk has ended (its problems go first), or earlier when too much is held.
+        struct Written {
+            std::string out, problem;
+        };
+        std::size_t held = 0;
+        InListOrder<Written> output([&](Written& w) {
+            held -= w.out.size() + w.problem.size();
+            if (!w.problem.empty()) {
+                std::cout.flush();
+                std::cerr << "quillkit find: " << w.problem << '\n';
+            }
+            std::cout << w.out;
+        });
+        auto writeWhatMayGo = [&] {
+            if (!walkEnded && held <= kHeldBytes) return;
+            walked();
+            output.WriteWhatMayGo();
+        };
         RunListedJobs<ArchiveEntry, FileResult>(
             found, s.jobs,
             [&](const ArchiveEntry& entry) {
+                thread_local const bool ownFileTable = UseOwnFileTable();
+                (void)ownFileTable;
                 thread_local std::unique_ptr<SearchTexts> texts;
                 thread_local const void* textsRun = nullptr;
                 if (!texts || textsRun != &compiled) {
@@ -206,33 +216,40 @@ int RunFind(const FindSettings& s) {
                 }
                 // A macro read before the prefilter is made is searched in full rather than
                 // waited on: the prefilter only passes over bodies that hold no match.
-                const BodyPrefilter* ready =
-                    prefilterReady.wait_for(std::chrono::seconds(0)) == std::future_status::ready
-                        ? prefilterReady.get()
-                        : nullptr;
-                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready);
+                const BodyPrefilter* ready = prefilter.Ready();
+                if (!ready && !prefilter.Finished() && found.Known() >= kFilesForAPrefilter) {
+                    prefilter.Help();
+                    ready = prefilter.Ready();
+                }
+                // A list of names or counts needs no line's number or text.
+                result.lines = FindInMacro(macro, compiled, options, *texts, s.namesOnly, ready,
+                                           !s.namesOnly && !s.counts);
                 return result;
             },
             [&](const ArchiveEntry& entry, FileResult& result) {
-                walked();
                 const std::string& path = entry.path;
-                if (!result.problem.empty()) {
-                    std::cout.flush();
-                    std::cerr << "quillkit find: " << result.problem << '\n';
-                    failed = true;
-                }
-                if (result.lines.empty()) return;
-                anything = true;
+                if (!result.problem.empty()) failed = true;
                 std::string out;
-                if (s.namesOnly) {
+                if (result.lines.empty()) {
+                    // nothing to write but a problem, if any
+                } else if (s.namesOnly) {
                     out = color ? kPathColor + path + kReset + "\n" : path + "\n";
                 } else if (s.counts) {
                     out = (color ? kPathColor + path + kReset : path) + ":" + std::to_string(result.lines.size()) + "\n";
                 } else {
                     for (const FoundLine& line : result.lines) WriteLine(out, path, line, color);
                 }
-                std::cout << out;
+                if (!result.lines.empty()) anything = true;
+                if (!out.empty() || !result.problem.empty()) {
+                    held += out.size() + result.problem.size();
+                    output.Add(entry, Written{std::move(out), std::move(result.problem)});
+                } else {
+                    output.Passed(entry);
+                }
+                writeWhatMayGo();
             });
+        walked();
+        output.WriteAll();
         walked();
         std::cout.flush();
         if (failed) return 2;

@@ -30,7 +30,10 @@ struct GraphSettings {
 int RunGraph(const GraphSettings& s) {
     try {
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        Archive archive = CollectMacroFiles(s.sources, s.hidden);
+        ArchiveOptions walk;
+        walk.hidden = s.hidden;
+        walk.typesFromListing = true;
+        Archive archive = CollectMacroFiles(s.sources, walk);
         ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
         GraphOptions graph;
         graph.root = s.root;

@@ -9,6 +9,7 @@
 #include "quillkit/archive_index.h"
 #include "quillkit/commands.h"
 #include "quillkit/job_pool.h"
+#include "quillkit/kept_until_exit.h"
 #include "quillkit/macro_source.h"
 
 namespace quillkit_cli {
@@ -25,17 +26,6 @@ struct IndexSettings {
     bool hidden = false;
 };
 
-// Keeps a value for the rest of the process: the program ends right after the index
-// is written, and the system takes the memory of many thousands of small strings back
-// at once, faster than freeing them one by one would.
-template <typename T>
-T& KeptUntilExit(T&& value) {
-    static auto* kept = new std::vector<const void*>;   // so that a leak checker sees it held
-    T* held = new T(std::forward<T>(value));
-    kept->push_back(held);
-    return *held;
-}
-
 int RunIndex(const IndexSettings& s) {
     try {
         if (s.format == "jsonl" && !s.summary.empty()) {
@@ -43,7 +33,10 @@ int RunIndex(const IndexSettings& s) {
             return 2;
         }
         quillkit::KeyNameTable names = LoadRunNames(s.names);
-        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, s.hidden));
+        ArchiveOptions walk;
+        walk.hidden = s.hidden;
+        walk.typesFromListing = true;
+        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, walk));
         const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(archive, names, s.jobs, &std::cerr));
         std::ofstream file;
         if (!s.output.empty()) {

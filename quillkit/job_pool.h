@@ -3,6 +3,10 @@
 // jobs, so output stays the same whatever the number of threads.
 #pragma once
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,8 +15,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "common/own_stack_thread.h"
 
 namespace quillkit_cli {
 
@@ -20,6 +27,18 @@ namespace quillkit_cli {
 inline unsigned DefaultJobs() {
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
+}
+
+// Gives the calling thread a file table of its own, so that its opening and closing of
+// files does not wait on the other threads'. For a thread whose jobs open, read and
+// close their files themselves: a file it opens afterwards is not seen by the others.
+// False where the system cannot (the thread then shares the table as before).
+inline bool UseOwnFileTable() {
+#if defined(__linux__)
+    return unshare(CLONE_FILES) == 0;
+#else
+    return false;
+#endif
 }
 
 // Runs work(i) for i = 0, 1, 2, ... as long as exists(i) says that job i is there, on
@@ -43,7 +62,24 @@ void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
     bool stopping = false;
     std::exception_ptr failure;
 
-    auto worker = [&]() {
+    // The threads start one another: each, once it has a job, starts the next two of a
+    // tree, so that a run of few jobs starts few threads, the calling thread starts only
+    // the first, and the others start several at once. Each joins the two it started.
+    std::function<void(unsigned)> worker;
+    auto start = [&](unsigned k) {
+        std::optional<quillkit::OwnStackThread> thread;
+        if (k < jobs) thread.emplace([&worker, k] { worker(k); });
+        return thread;
+    };
+    worker = [&](unsigned k) {
+        struct Started {
+            std::optional<quillkit::OwnStackThread> left, right;
+            ~Started() {
+                if (left) left->join();
+                if (right) right->join();
+            }
+        } started;
+        bool starting = true;
         for (;;) {
             std::size_t index;
             {
@@ -55,6 +91,15 @@ void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
             std::optional<Result> result;
             try {
                 if (!exists(index)) return;
+                if (starting) {
+                    starting = false;
+                    try {
+                        started.left = start(2 * k + 1);
+                        started.right = start(2 * k + 2);
+                    } catch (const std::system_error&) {
+                        // Fewer threads then: the work is done all the same.
+                    }
+                }
                 result.emplace(work(index));
             } catch (...) {
                 std::lock_guard lock(mutex);
@@ -69,8 +114,7 @@ void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
             ready.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
+    std::optional<quillkit::OwnStackThread> first = start(0);
     try {
         while (exists(delivered)) {
             std::optional<Result> result;
@@ -97,7 +141,7 @@ void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
         stopping = true;
         room.notify_all();
     }
-    for (auto& thread : threads) thread.join();
+    first->join();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -17,13 +17,6 @@ namespace quillkit_cli {
 
 using namespace quillkit;
 
-Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden) {
-    ArchiveOptions options;
-    options.hidden = hidden;
-    options.typesFromListing = true;
-    return CollectMacroFiles(sources, options);
-}
-
 Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options) {
     return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
 }
@@ -76,10 +69,44 @@ ReadOutcome ReadDocumentSource(BinaryFile& file, const std::string& path, const 
 
 }  // namespace
 
+namespace {
+
+// The folder of the files a thread reads in a walk, kept open from one file to the
+// next, so that each file is opened by its name there without the folder's path being
+// looked up again. A name that is not found there (its folder gone since) is opened as
+// any other, by its path.
+std::optional<BinaryFile> OpenInFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return OpenForRead(path);
+    thread_local std::string folder;
+    thread_local std::optional<DirectoryFile> open;
+    const std::string_view wanted(path.data(), slash + 1);
+    if (!open || folder != wanted) {
+        folder = wanted;
+        open = OpenDirectory(folder);
+    }
+    if (open) {
+        std::optional<BinaryFile> file = OpenForReadIn(*open, path.substr(slash + 1), false);
+        if (file || errno != ENOENT) return file;
+    }
+    return OpenForRead(path);
+}
+
+ReadOutcome ReadMacroSource(std::optional<BinaryFile> file, const std::string& path, MacroSource& macro,
+                            std::string& reason, const KeyNameTable* documents);
+
+}  // namespace
+
 ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::string& reason,
                             const KeyNameTable* documents) {
     errno = 0;
-    std::optional<BinaryFile> file = OpenForRead(path);
+    return ReadMacroSource(OpenForRead(path), path, macro, reason, documents);
+}
+
+namespace {
+
+ReadOutcome ReadMacroSource(std::optional<BinaryFile> file, const std::string& path, MacroSource& macro,
+                            std::string& reason, const KeyNameTable* documents) {
     if (!file) {
         reason = "Cannot find or open " + path + ReasonLine(errno);
         return ReadOutcome::Failed;
@@ -126,9 +153,16 @@ ReadOutcome ReadMacroSource(const std::string& path, MacroSource& macro, std::st
     return ReadOutcome::Macro;
 }
 
+}  // namespace
+
 ReadOutcome ReadArchiveMacro(const ArchiveEntry& entry, MacroSource& macro, std::string& reason,
                              const KeyNameTable* documents) {
-    const ReadOutcome outcome = ReadMacroSource(entry.path, macro, reason, documents);
+    // A file named on the command line is found as a name given by a user (whatever its
+    // letter case); a file of a folder by its name on disk, in the thread's open folder.
+    errno = 0;
+    const ReadOutcome outcome =
+        entry.named ? ReadMacroSource(entry.path, macro, reason, documents)
+                    : ReadMacroSource(OpenInFolder(entry.path), entry.path, macro, reason, documents);
     if (outcome != ReadOutcome::NotMacro || !entry.named) return outcome;
     reason = entry.path + (documents ? " is neither a macro nor a WordPerfect 5 document" : " is not a macro");
     return ReadOutcome::Failed;

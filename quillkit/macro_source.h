@@ -20,9 +20,8 @@ quillkit::KeyNameTable LoadRunNames(const std::string& file);
 
 // The files below the sources that the search, the index and the graph read: every
 // file is taken, and the reader passes over those that are no macros (one open a file).
-// None of them needs a file's size or time, so the folder listing's types are trusted
-// (no look at each file).
-Archive CollectMacroFiles(const std::vector<std::string>& sources, bool hidden);
+// None of them needs a file's size or time, so they set typesFromListing (no look at
+// each file).
 Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options);
 
 struct MacroSource {

@@ -1,4 +1,6 @@
 // quillkit: the suite's command line for whole archives and scripts.
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -6,6 +8,11 @@
 #include "quillkit/commands.h"
 
 int main(int argc, char** argv) {
+    // Many threads allocate at once: each heap grows and shrinks in big steps, so that
+    // their growth does not stop every other thread each time (a change of the address
+    // space waits for all of them and flushes every processor's mappings).
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     CLI::App app{"quillkit: WordPerfect 5 macros, whole archives at a time", "quillkit"};
     app.set_version_flag("--version", std::string("quillkit ") + QUILLKIT_VERSION);
     app.require_subcommand(1);

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/code_page.h"
 #include "common/macro_word.h"
 #include "common/notation.h"
+#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 #include "converter/macro_to_text.h"
 #include "finder/search.h"
@@ -62,6 +65,10 @@ std::string WordSearchText(std::uint16_t word, const NameLookup& names) {
     if (word == kNoKeystrokeWord) return "";
     return WordText(word, names);
 }
+
+// Whether the word's search text is the one byte of its value: a typed character from
+// the space to the tilde, and DEL.
+constexpr bool IsOwnText(std::uint16_t word) { return word - 0x20u < 0x60u; }
 
 class CountingSink : public OutputSink {
 public:
@@ -154,82 +161,110 @@ SearchTexts::Texts& SearchTexts::Decode(std::uint16_t word) {
     return texts;
 }
 
-AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop) {
-    threads = std::clamp(threads, 1u, 64u);
-    // The words of one class (high byte) at a time, the classes dealt out to the threads
-    // in turn (the costly ones lie together), joined in order after.
-    struct Part {
-        std::string bytes;
-        std::vector<std::uint32_t> starts;
-    };
-    std::vector<Part> parts(256);
-    auto work = [&](unsigned t) {
-        for (std::uint32_t c = t; c < 256; c += threads) {
-            Part& part = parts[c];
-            part.starts.reserve(256);
-            part.bytes.reserve(256 * 12);
-            for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
-                if (w % 32 == 0 && stop && stop->load(std::memory_order_relaxed)) return;
-                part.starts.push_back(static_cast<std::uint32_t>(part.bytes.size()));
-                part.bytes += WordSearchText(static_cast<std::uint16_t>(w), names);
-            }
-        }
-    };
-    std::vector<std::thread> running;
+namespace {
+
+// Runs work(t) for t = 0 .. threads - 1 at once, the first on the calling thread; the
+// first exception thrown is thrown again once all have ended.
+void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
+    std::vector<OwnStackThread> running;
     std::exception_ptr failure;
     std::mutex failureMutex;
-    for (unsigned t = 1; t < threads; ++t)
-        running.emplace_back([&, t] {
-            try {
-                work(t);
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                failure = std::current_exception();
-            }
-        });
-    try {
-        work(0);
-    } catch (...) {
-        std::lock_guard lock(failureMutex);
-        failure = std::current_exception();
-    }
-    for (std::thread& thread : running) thread.join();
+    auto guarded = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    for (unsigned t = 1; t < threads; ++t) running.emplace_back([&guarded, t] { guarded(t); });
+    guarded(0);
+    for (OwnStackThread& thread : running) thread.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void AllWordTexts::MakeClass(const NameLookup& names, std::uint32_t c, ClassTexts& part,
+                             const std::atomic<bool>* stop) {
+    part.bytes.clear();
+    part.bytes.reserve(256 * 12);
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        if (v % 32 == 0 && stop && stop->load(std::memory_order_relaxed)) return;
+        const std::size_t from = part.bytes.size();
+        part.starts[v] = static_cast<std::uint32_t>(from);
+        part.bytes += WordSearchText(static_cast<std::uint16_t>(c << 8 | v), names);
+        part.sets[v] = ByteSet(std::string_view(part.bytes).substr(from));
+    }
+    part.starts[256] = static_cast<std::uint32_t>(part.bytes.size());
+}
+
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop)
+    : threads_(std::clamp(threads, 1u, 64u)) {
+    // The classes dealt out to the threads in turn (the costly ones lie together).
+    // Filled by the threads: not cleared first.
+    const std::unique_ptr<ClassTexts[]> parts(new ClassTexts[256]);
+    OnThreads(threads_, [&](unsigned t) {
+        for (std::uint32_t c = t; c < 256; c += threads_) MakeClass(names, c, parts[c], stop);
+    });
     if (stop && stop->load(std::memory_order_relaxed)) throw Abandoned{};
-    starts_.reserve(0x10001);
-    for (const Part& part : parts) {
+    Join(parts.get());
+}
+
+AllWordTexts::AllWordTexts(const ClassTexts* parts, unsigned threads) : threads_(threads) { Join(parts); }
+
+void AllWordTexts::Join(const ClassTexts* parts) {
+    std::size_t total = 0;
+    for (std::uint32_t c = 0; c < 256; ++c) total += parts[c].bytes.size();
+    bytes_.reserve(total);
+    starts_.resize(0x10001);
+    byteSets_.resize(0x10000);
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const ClassTexts& part = parts[c];
         const auto base = static_cast<std::uint32_t>(bytes_.size());
-        for (std::uint32_t start : part.starts) starts_.push_back(base + start);
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            starts_[c << 8 | v] = base + part.starts[v];
+            if (part.starts[v] == part.starts[v + 1]) silent_.push_back(static_cast<std::uint16_t>(c << 8 | v));
+        }
+        std::memcpy(&byteSets_[c << 8], part.sets, sizeof part.sets);
         bytes_ += part.bytes;
     }
-    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    byteSets_.reserve(0x10000);
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-        if (starts_[w] == starts_[w + 1]) silent_.push_back(static_cast<std::uint16_t>(w));
-        byteSets_.push_back(ByteSet((*this)[static_cast<std::uint16_t>(w)]));
-    }
+    starts_[0x10000] = static_cast<std::uint32_t>(bytes_.size());
 }
 
 namespace {
 
+}  // namespace
+
 // Where a word's text can stand over a pattern in a match: [begin, end) in the
 // pattern's bytes, reaching before its start or past its end when the match begins or
 // ends inside the word.
-struct Placement {
+struct WordPlacement {
     long begin, end;
     std::uint16_t word;
 };
 
-std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
-    std::vector<Placement> placements;
+namespace {
+
+using Placement = WordPlacement;
+
+// The pattern as the placing of words needs it.
+struct PatternBytes {
+    explicit PatternBytes(std::string_view text) : pattern(text), set(AllWordTexts::ByteSet(text)) {
+        for (long k = 0; k < static_cast<long>(text.size()); ++k) at[static_cast<unsigned char>(text[k])].push_back(k);
+    }
+    std::string_view pattern;
+    std::uint64_t set;
+    std::vector<long> at[256];   // where each byte stands in the pattern
+};
+
+// Where the texts of the words of class c can stand over the pattern, added to placements.
+void PlaceClass(const PatternBytes& p, const AllWordTexts& texts, std::uint32_t c, std::vector<Placement>& placements) {
+    const std::string_view pattern = p.pattern;
     const long size = static_cast<long>(pattern.size());
-    // Where each byte stands in the pattern.
-    std::vector<long> at[256];
-    for (long k = 0; k < size; ++k) at[static_cast<unsigned char>(pattern[k])].push_back(k);
-    const std::uint64_t patternBytes = AllWordTexts::ByteSet(pattern);
-    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+    for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
         // A text that shares no byte with the pattern (none without text) stands nowhere over it.
-        if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & patternBytes) == 0) continue;
+        if ((texts.ByteSetOf(static_cast<std::uint16_t>(w)) & p.set) == 0) continue;
         const std::string_view text = texts[static_cast<std::uint16_t>(w)];
         const long length = static_cast<long>(text.size());
         // Beginning before the pattern: the text from its byte q on is where the match begins.
@@ -240,12 +275,25 @@ std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTex
                 placements.push_back({-q, length - q, static_cast<std::uint16_t>(w)});
         }
         // Beginning inside the pattern.
-        for (long k : at[static_cast<unsigned char>(text[0])]) {
+        for (long k : p.at[static_cast<unsigned char>(text[0])]) {
             const long n = std::min(length, size - k);
             if (text.compare(0, n, pattern.substr(k, n)) == 0)
                 placements.push_back({k, k + length, static_cast<std::uint16_t>(w)});
         }
     }
+}
+
+std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
+    const PatternBytes p(pattern);
+    // On as many threads as the texts were made, the classes dealt out in turn as they
+    // were; the order of the placements does not matter.
+    const unsigned threads = texts.Threads();
+    std::vector<std::vector<Placement>> found(threads);
+    OnThreads(threads, [&](unsigned t) {
+        for (std::uint32_t c = t; c < 256; c += threads) PlaceClass(p, texts, c, found[t]);
+    });
+    std::vector<Placement> placements;
+    for (const std::vector<Placement>& part : found) placements.insert(placements.end(), part.begin(), part.end());
     return placements;
 }
 
@@ -267,12 +315,16 @@ bool HoldsWord(const std::uint16_t* words, std::size_t count, std::uint16_t w) {
 
 }  // namespace
 
-BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts) {
-    if (!Applies(options)) return;
-    const std::string& text = pattern.ExpressionText();
+BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts)
+    : BodyPrefilter(Applies(options) ? pattern.ExpressionText() : std::string(), texts,
+                    Applies(options) && !pattern.ExpressionText().empty()
+                        ? PlacementsOver(pattern.ExpressionText(), texts)
+                        : std::vector<Placement>()) {}
+
+BodyPrefilter::BodyPrefilter(const std::string& text, const AllWordTexts& texts,
+                             const std::vector<WordPlacement>& placements) {
     if (text.empty()) return;
     silent_ = texts.Silent();
-    const std::vector<Placement> placements = PlacementsOver(text, texts);
 
     // A piece is sure when it lies inside the pattern, one word alone has that text,
     // and no other placement overlaps it.
@@ -328,6 +380,70 @@ bool BodyPrefilter::MayMatch(const std::vector<std::uint16_t>& words) const {
                        [&](std::uint16_t w) { return std::binary_search(silent_.begin(), silent_.end(), w); });
 }
 
+struct SharedPrefilter::Work {
+    Work(const std::string& text, const NameLookup& n) : pattern(text), names(n), bytes(pattern) {}
+    const std::string pattern;
+    const NameLookup& names;
+    const PatternBytes bytes;
+    // Each piece is taken by one thread; the thread that ends the last piece of the
+    // texts joins them, and the one that ends the last placing makes the prefilter.
+    std::unique_ptr<AllWordTexts::ClassTexts[]> parts{new AllWordTexts::ClassTexts[256]};
+    std::atomic<std::uint32_t> textsTaken{0}, textsDone{0};
+    std::optional<AllWordTexts> texts;
+    std::atomic<bool> placing{false};
+    std::atomic<std::uint32_t> placesTaken{0}, placesDone{0};
+    std::vector<Placement> places[256];
+    std::optional<BodyPrefilter> prefilter;
+    std::atomic<bool> failed{false};
+};
+
+SharedPrefilter::SharedPrefilter(const FindPattern& pattern, const FindOptions& options, const NameLookup& names) {
+    if (BodyPrefilter::Applies(options) && !pattern.ExpressionText().empty()) {
+        work_ = std::make_unique<Work>(pattern.ExpressionText(), names);
+    } else {
+        finished_ = true;
+    }
+}
+
+SharedPrefilter::~SharedPrefilter() = default;
+
+void SharedPrefilter::Help() {
+    if (Finished()) return;
+    Work& w = *work_;
+    try {
+        while (!w.failed.load(std::memory_order_relaxed)) {
+            if (w.textsTaken.load(std::memory_order_relaxed) < 256) {
+                const std::uint32_t c = w.textsTaken.fetch_add(1, std::memory_order_relaxed);
+                if (c >= 256) continue;
+                AllWordTexts::MakeClass(w.names, c, w.parts[c]);
+                if (w.textsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == 256) {
+                    w.texts.emplace(AllWordTexts(w.parts.get(), 1));
+                    w.parts.reset();
+                    w.placing.store(true, std::memory_order_release);
+                }
+                continue;
+            }
+            // The texts are being joined by another thread, or every piece is taken.
+            if (!w.placing.load(std::memory_order_acquire)) return;
+            const std::uint32_t c = w.placesTaken.fetch_add(1, std::memory_order_relaxed);
+            if (c >= 256) return;
+            PlaceClass(w.bytes, *w.texts, c, w.places[c]);
+            if (w.placesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == 256) {
+                std::vector<Placement> placements;
+                for (const std::vector<Placement>& part : w.places) placements.insert(placements.end(), part.begin(), part.end());
+                w.prefilter.emplace(w.pattern, *w.texts, placements);
+                if (w.prefilter->Usable()) ready_.store(&*w.prefilter, std::memory_order_release);
+                finished_.store(true, std::memory_order_release);
+                return;
+            }
+        }
+    } catch (...) {
+        // No prefilter then: every macro is searched in full.
+        w.failed = true;
+        finished_.store(true, std::memory_order_release);
+    }
+}
+
 std::vector<std::size_t> TextLineEnds(const MacroSource& macro, const NameLookup& names) {
     CountingSink sink;
     OutputBuffer out(sink);
@@ -357,7 +473,8 @@ void MatchesIn(const RE2& re, std::string_view text, std::size_t from, std::size
 }  // namespace
 
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
-                                   SearchTexts& texts, bool firstOnly, const BodyPrefilter* prefilter) {
+                                   SearchTexts& texts, bool firstOnly, const BodyPrefilter* prefilter,
+                                   bool withLines) {
     std::vector<FoundLine> found;
     const RE2& re = pattern.Expression();
     if (options.description) {
@@ -385,6 +502,11 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
     char* out = buffer.data();
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::uint16_t w = words[i];
+        // A typed printable character (or typed space) is its own one byte.
+        if (IsOwnText(w)) {
+            *out++ = static_cast<char>(w);
+            continue;
+        }
         const SearchTexts::Short& s = texts.ShortOf(w);
         if (s.length <= SearchTexts::kShort) {
             std::memcpy(out, s.text, SearchTexts::kShort);
@@ -432,6 +554,13 @@ std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& 
         lineBegin = lineBegin == std::string::npos || begin == 0 ? 0 : lineBegin + 1;
         std::size_t lineEnd = body.find('\n', begin);
         if (lineEnd == std::string::npos) lineEnd = body.size();
+        if (!withLines) {
+            // Only that the line holds a match: neither its number nor its text.
+            found.emplace_back();
+            if (firstOnly) break;
+            at = lineEnd + 1;
+            continue;
+        }
 
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         MatchesIn(re, body, begin, lineEnd, spans);

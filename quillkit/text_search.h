@@ -126,8 +126,24 @@ public:
         return set;
     }
     std::uint64_t ByteSetOf(std::uint16_t word) const { return byteSets_[word]; }
+    // The threads the texts were made on, for more work over all words.
+    unsigned Threads() const { return threads_; }
 
 private:
+    friend class SharedPrefilter;
+    // The texts of the 256 words of one class (high byte).
+    struct ClassTexts {
+        std::string bytes;
+        std::uint32_t starts[257];
+        std::uint64_t sets[256];
+    };
+    static void MakeClass(const quillkit::NameLookup& names, std::uint32_t c, ClassTexts& part,
+                          const std::atomic<bool>* stop = nullptr);
+    // The classes' texts joined in order.
+    AllWordTexts(const ClassTexts* parts, unsigned threads);
+    void Join(const ClassTexts* parts);
+
+    unsigned threads_;
     std::string bytes_;
     std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
     std::vector<std::uint64_t> byteSets_;
@@ -145,9 +161,13 @@ private:
 //
 // None (Usable() false) for an expression, for -i, and when no piece of the pattern is
 // sure; the longest sure stretch is taken.
+struct WordPlacement;
+
 class BodyPrefilter {
 public:
     BodyPrefilter(const FindPattern& pattern, const FindOptions& options, const AllWordTexts& texts);
+    // From where every word's text can stand over the pattern's text.
+    BodyPrefilter(const std::string& pattern, const AllWordTexts& texts, const std::vector<WordPlacement>& placements);
     // Fixed text in its own letter case only: an expression, or a text in any case, has
     // no one run of words that every match holds.
     static bool Applies(const FindOptions& options) { return !options.regex && !options.ignoreCase; }
@@ -161,6 +181,30 @@ private:
     std::vector<std::uint16_t> silent_;   // the words without text
 };
 
+// The prefilter of a run made by the search threads themselves between files, a piece
+// at a time, rather than on threads of its own that would stand in the search's way:
+// the texts of the words one class at a time, then where each class's texts can stand
+// over the pattern, then the run. Nothing is made for a search it does not apply to.
+class SharedPrefilter {
+public:
+    SharedPrefilter(const FindPattern& pattern, const FindOptions& options, const quillkit::NameLookup& names);
+    ~SharedPrefilter();
+    SharedPrefilter(const SharedPrefilter&) = delete;
+    SharedPrefilter& operator=(const SharedPrefilter&) = delete;
+    // Does pieces of the work as long as any is left to take.
+    void Help();
+    // The prefilter once it is made; nullptr before, and when none can be made.
+    const BodyPrefilter* Ready() const { return ready_.load(std::memory_order_acquire); }
+    // True once nothing is left to do (made, or none to be made).
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+    std::atomic<const BodyPrefilter*> ready_{nullptr};
+    std::atomic<bool> finished_{false};
+};
+
 // One line with a match: its number in the text form, its text in UTF-8 (a body line
 // whole, as the macro's words give it, however the text form breaks it; the
 // description line with its label) and the byte ranges of that text that matched.
@@ -172,9 +216,11 @@ struct FoundLine {
 
 // Searches one macro. With firstOnly the search ends at the first line found (enough
 // for a list of names). With a usable prefilter a body without its run is not decoded.
+// Without withLines a body line found is only counted: its entry has no number, text
+// or ranges (enough for a list of names or a count).
 std::vector<FoundLine> FindInMacro(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
                                    SearchTexts& texts, bool firstOnly = false,
-                                   const BodyPrefilter* prefilter = nullptr);
+                                   const BodyPrefilter* prefilter = nullptr, bool withLines = true);
 
 // The line of the text form on which each body word stands, as the converter writes
 // the text: entry k is the number of words on body lines 1..k+1 together.

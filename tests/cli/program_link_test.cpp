@@ -53,7 +53,7 @@ constexpr bool kFixedAddress = true;
 
 TEST(ProgramLink, TheToolsNeedNoLoader) {
     if (!kStaticTools) GTEST_SKIP() << "the tools are linked against the shared libraries in this build";
-    for (const char* tool : {"tarvessa", "pelloc", "glimmar", "sporrald", "dunmorex", "quellim", "frelnick"}) {
+    for (const char* tool : {"tarvessa", "pelloc", "glimmar", "sporrald", "dunmorex", "quellim", "frelnick", "quillkit"}) {
         const ProgramHeaders headers = ReadProgramHeaders(ProgramFile(tool));
         ASSERT_TRUE(headers.read) << tool;
         EXPECT_FALSE(headers.interpreter) << tool;

@@ -2,6 +2,7 @@
 // writing of the same records and summary: every kind of text a file name, a
 // description or a name can hold, in every member.
 #include "quillkit/archive_index.h"
+#include "quillkit/joined_words.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,23 @@ IndexRecord RecordOf(const std::string& text, std::size_t n) {
     }
     r.bodyDigest = "0123456789abcdef0123456789abcdef";
     return r;
+}
+
+// A run of joining characters ends at the first word that does not join, wherever it
+// stands among the eight tested at once, and at the end of the words.
+TEST(IndexJoinedWords, ARunEndsAtTheFirstWordThatDoesNotJoin) {
+    std::vector<std::uint16_t> words(20, 'a');
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        const auto word = static_cast<std::uint16_t>(w);
+        ASSERT_EQ(JoinsName(word), w >= '!' && w <= '}') << w;
+        for (std::size_t at : {0u, 3u, 7u, 8u, 12u}) {
+            words.assign(20, 'a');
+            words[at] = word;
+            const std::size_t end = static_cast<std::size_t>(EndOfJoining(words.data(), words.data() + words.size()) - words.data());
+            ASSERT_EQ(end, JoinsName(word) ? words.size() : at) << w << " at " << at;
+        }
+    }
+    EXPECT_EQ(EndOfJoining(words.data(), words.data() + 5), words.data() + 5);
 }
 
 TEST(IndexJsonLines, WrittenAsTheJsonLibraryWritesThem) {

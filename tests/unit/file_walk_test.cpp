@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,16 @@ struct Walk {
     std::vector<std::string> parts;       // the directory part handed with each
 };
 
+WalkOptions Listing(bool typesFromListing) {
+    WalkOptions options;
+    options.typesFromListing = typesFromListing;
+    return options;
+}
+
+// The walk as a user in the directory would start it; the names marked early, sorted,
+// into *early.
 Walk WalkIn(const std::string& directory, const std::string& specification, std::uint8_t mask,
-           const WalkOptions& options = {}) {
+           const WalkOptions& options = {}, std::vector<std::string>* early = nullptr) {
     Walk walk;
     // The pattern is relative to the directory, as a user in it would type it.
     std::string cwd(4096, '\0');
@@ -34,7 +43,9 @@ Walk WalkIn(const std::string& directory, const std::string& specification, std:
     walk.result = WalkFiles(specification, mask, [&](const FileMatch& m, const std::string& part) {
         walk.names.push_back(m.name);
         walk.parts.push_back(part);
+        if (early && m.early) early->push_back(m.name);
     }, options);
+    if (early) std::sort(early->begin(), early->end());
     EXPECT_EQ(chdir(cwd.c_str()), 0);
     return walk;
 }
@@ -101,14 +112,57 @@ TEST(FileWalk, PatternsAgainstADirectoryListing) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.specification);
-        // The same whether the listing's types are taken or every entry is looked at.
-        for (bool typesFromListing : {false, true}) {
-            Walk walk = WalkIn(dir.Path(), c.specification, c.mask, WalkOptions{typesFromListing});
-            EXPECT_EQ(walk.result, c.result) << typesFromListing;
-            EXPECT_EQ(walk.names, c.names) << typesFromListing;
+        // The same whether the listing's types are taken or every entry is looked at,
+        // and with the early hook, which takes the regular files among them as listed.
+        for (int mode : {0, 1, 2}) {
+            std::vector<std::string> early;
+            WalkOptions options = Listing(mode > 0);
+            if (mode == 2) {
+                options.earlyLimit = 100;
+                options.early = [&](const std::string& name) {
+                    early.push_back(name);
+                    return true;
+                };
+            }
+            std::vector<std::string> markedEarly;
+            Walk walk = WalkIn(dir.Path(), c.specification, c.mask, options, &markedEarly);
+            EXPECT_EQ(walk.result, c.result) << mode;
+            EXPECT_EQ(walk.names, c.names) << mode;
             for (const auto& part : walk.parts) EXPECT_EQ(part, c.part);
+            std::sort(early.begin(), early.end());
+            EXPECT_EQ(early, markedEarly) << mode;
+            // The hook is offered the regular files of a wildcard walk, never a plain name.
+            std::vector<std::string> files;
+            for (const std::string& name : c.names)
+                if (HasWildcards(c.specification) && name != "dir.wpm" && name != ".git" && name != "Macros")
+                    files.push_back(name);
+            std::sort(files.begin(), files.end());
+            if (mode == 2) {
+                EXPECT_EQ(early, files);
+            }
         }
     }
+}
+
+// The early hook takes no more names a directory than its limit; the rest come in
+// their places unmarked.
+TEST(FileWalk, TheEarlyHookStopsAtItsLimit) {
+    TempDir dir;
+    for (const char* name : {"a.wpm", "b.wpm", "c.wpm", "d.wpm", "e.wpm"}) dir.Write(name, "x");
+    WalkOptions options = Listing(true);
+    options.earlyLimit = 2;
+    std::size_t taken = 0;
+    options.early = [&](const std::string&) { return ++taken > 0; };
+    std::vector<std::string> names;
+    std::size_t marked = 0;
+    EXPECT_EQ(WalkFiles(dir / "*", 0, [&](const FileMatch& m, const std::string&) {
+                  names.push_back(m.name);
+                  marked += m.early;
+              }, options),
+              0);
+    EXPECT_EQ(taken, 2u);
+    EXPECT_EQ(marked, 2u);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.wpm", "b.wpm", "c.wpm", "d.wpm", "e.wpm"}));
 }
 
 // Links are followed whether or not the listing's types are taken: to a file it is a
@@ -125,7 +179,7 @@ TEST(FileWalk, LinksWithTheListingsTypes) {
         std::vector<std::pair<std::string, std::uint8_t>> seen;
         EXPECT_EQ(WalkFiles(dir / "*", 0x10, [&](const FileMatch& m, const std::string&) {
                       seen.emplace_back(m.name, m.attributes);
-                  }, WalkOptions{typesFromListing}),
+                  }, Listing(typesFromListing)),
                   0);
         const std::vector<std::pair<std::string, std::uint8_t>> expected{
             {"a.wpm", kAttrArchive}, {"b.wpm", kAttrArchive}, {"c.wpm", kAttrDirectory}, {"sub", kAttrDirectory}};
@@ -186,8 +240,14 @@ TEST(FileWalk, ADirectoryThatMayNotBeReadAnswersAccessDenied) {
         // A directory that may be listed but not searched is refused as well when the
         // listing's types are taken.
         std::uint8_t listed = WalkFiles(dir / "listed/*.wpm", 0x3F, [](const FileMatch&, const std::string&) {},
-                                        WalkOptions{true});
-        _exit(wildcard == 5 && plain == 5 && listed == 5 ? 0 : 100 + wildcard);
+                                        Listing(true));
+        // and the early hook is never offered its names.
+        WalkOptions early = Listing(true);
+        bool offered = false;
+        early.earlyLimit = 10;
+        early.early = [&](const std::string&) { return offered = true; };
+        std::uint8_t hooked = WalkFiles(dir / "listed/*.wpm", 0x3F, [](const FileMatch&, const std::string&) {}, early);
+        _exit(wildcard == 5 && plain == 5 && listed == 5 && hooked == 5 && !offered ? 0 : 100 + wildcard);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

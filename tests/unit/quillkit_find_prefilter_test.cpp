@@ -3,8 +3,10 @@
 // must be the same line for line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillkit/macro_source.h"
@@ -53,9 +55,13 @@ std::string Shown(const std::vector<FoundLine>& lines) {
 void ExpectSameFound(const MacroSource& macro, const FindPattern& pattern, const FindOptions& options,
                      const BodyPrefilter& prefilter, bool found) {
     SearchTexts texts(kNames);
-    const std::string full = Shown(FindInMacro(macro, pattern, options, texts));
+    const std::vector<FoundLine> lines = FindInMacro(macro, pattern, options, texts);
+    const std::string full = Shown(lines);
     EXPECT_EQ(Shown(FindInMacro(macro, pattern, options, texts, false, &prefilter)), full);
     EXPECT_EQ(full.empty(), !found) << full;
+    // Counted only (for -c and -l): as many lines, with the prefilter or without.
+    EXPECT_EQ(FindInMacro(macro, pattern, options, texts, false, &prefilter, false).size(), lines.size());
+    EXPECT_EQ(FindInMacro(macro, pattern, options, texts, true, nullptr, false).size(), std::min<std::size_t>(lines.size(), 1));
 }
 
 TEST(FindPrefilter, NeverLosesAMatch) {
@@ -162,6 +168,16 @@ TEST(FindPrefilter, TheRunTaken) {
         std::vector<std::string> warnings;
         const FindPattern pattern(c.pattern, options, kNames, warnings);
         EXPECT_EQ(BodyPrefilter(pattern, options, all).Run(), c.run);
+        // Made a piece at a time by several threads at once, it takes the same run.
+        SharedPrefilter shared(pattern, options, kNames);
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < 4; ++t)
+            helpers.emplace_back([&shared] {
+                while (!shared.Finished()) shared.Help();
+            });
+        for (std::thread& helper : helpers) helper.join();
+        ASSERT_TRUE(shared.Finished());
+        EXPECT_EQ(shared.Ready() ? shared.Ready()->Run() : std::vector<std::uint16_t>{}, c.run);
     }
 }
 
@@ -172,6 +188,20 @@ TEST(FindPrefilter, GivenUpTextsAreNotMade) {
     EXPECT_THROW(AllWordTexts(kNames, 2, &stop), AllWordTexts::Abandoned);
     const std::atomic<bool> go{false};
     EXPECT_EQ(AllWordTexts(kNames, 2, &go)[Typed("n")[0]], "n");
+}
+
+// The search takes a typed character from the space to DEL as its own byte without
+// looking it up: that must be the text the table gives it, and the same on any number
+// of threads.
+TEST(FindPrefilter, TypedPrintableCharactersAreTheirOwnText) {
+    const AllWordTexts one(kNames, 1), several(kNames, 5);
+    for (std::uint16_t w = 0x20; w < 0x80; ++w) EXPECT_EQ(one[w], std::string(1, static_cast<char>(w))) << w;
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        const auto word = static_cast<std::uint16_t>(w);
+        ASSERT_EQ(one[word], several[word]) << w;
+        ASSERT_EQ(one.ByteSetOf(word), AllWordTexts::ByteSet(one[word])) << w;
+    }
+    EXPECT_EQ(one.Silent(), several.Silent());
 }
 
 }  // namespace
