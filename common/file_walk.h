@@ -39,7 +39,7 @@ struct WalkOptions {
     bool typesFromListing = false;
     // With typesFromListing: called while the directory is still being read, in the
     // order the listing gives, for each name that the listing says is a regular file
-    // and that the specification and the mask take, up to earlyLimit names a directory.
+    // and that the pattern and the mask take, up to earlyLimit names a directory.
     // When it answers true the match is still given to the procedure in its place,
     // marked early. The hook is not called for a directory that may be read but not
     // searched (the walk refuses it), nor for a plain name.

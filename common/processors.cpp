@@ -14,4 +14,6 @@ unsigned UsableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned BodyThreads::Workers() const { return std::min(threads != 0 ? threads : UsableProcessors(), kMaxThreads); }
+
 }  // namespace quillkit

@@ -21,10 +21,6 @@ TextThreads& TextThreadSettings() {
 
 namespace {
 
-unsigned Workers(const TextThreads& tuning) {
-    return std::min(tuning.threads != 0 ? tuning.threads : UsableProcessors(), TextThreads::kMaxThreads);
-}
-
 // A piece of the body and its text.
 struct Piece {
     std::uint64_t cut = 0;              // its cut (in words), before it moves on
@@ -156,13 +152,13 @@ bool WritesOnThreads(std::uint64_t bodyBytes, const NotationSettings& settings) 
     // Under CR or LF as the space character every line end takes the numeric form: there
     // is no line start to cut at.
     const bool cuts = settings.spaceChar != '\r' && settings.spaceChar != '\n';
-    return cuts && bodyBytes > tuning.minBodyBytes && Workers(tuning) >= 2;
+    return cuts && bodyBytes > tuning.minBodyBytes && tuning.Workers() >= 2;
 }
 
 TextThreadCounts WriteBodyOnThreads(MacroTextWriter& writer, std::uint64_t words, const BodyWordsAt& read,
                                     const NameLookup& names, const NotationSettings& settings) {
     const TextThreads& tuning = TextThreadSettings();
-    const unsigned threads = Workers(tuning);
+    const unsigned threads = tuning.Workers();
     const std::size_t pieceWords = std::max<std::size_t>(tuning.pieceWords, 1);
     // The pieces in flight: converted ahead by the workers while the oldest goes out.
     const std::size_t slots = threads + 2;

@@ -22,21 +22,11 @@
 
 namespace converter {
 
-struct TextThreads {
-    // Only a body of more than this many bytes is worth the threads.
-    std::uint64_t minBodyBytes = std::uint64_t{8} << 20;
-    // The words of a piece, before its ends move on to line starts.
-    std::size_t pieceWords = std::size_t{128} << 10;
-    // 0: one worker for each processor this run may use, at most kMaxThreads.
-    unsigned threads = 0;
-    static constexpr unsigned kMaxThreads = 8;
-};
+struct TextThreads : quillkit::BodyThreads {};
 
 // The settings every run uses; tests and the fuzz target lower the threshold to cut
 // small bodies.
 TextThreads& TextThreadSettings();
-
-using quillkit::UsableProcessors;
 
 // Whether a body of that many bytes is written on threads under these settings.
 bool WritesOnThreads(std::uint64_t bodyBytes, const quillkit::NotationSettings& settings);

@@ -22,10 +22,6 @@ CrushThreads& CrushThreadSettings() {
 
 namespace {
 
-unsigned Workers(const CrushThreads& tuning) {
-    return std::min(tuning.threads != 0 ? tuning.threads : UsableProcessors(), CrushThreads::kMaxThreads);
-}
-
 // Where the pieces of a body begin.
 struct Cuts {
     std::uint64_t bodyWords = 0;
@@ -183,7 +179,7 @@ private:
 
 bool CrushesOnThreads(std::uint64_t bodyBytes) {
     const CrushThreads& tuning = CrushThreadSettings();
-    return bodyBytes > tuning.minBodyBytes && Workers(tuning) >= 2;
+    return bodyBytes > tuning.minBodyBytes && tuning.Workers() >= 2;
 }
 
 CrushThreadCounts CrushBodyOnThreads(std::uint64_t words, const BodyWordsAt& read, const CrushOptions& options,
@@ -195,7 +191,7 @@ CrushThreadCounts CrushBodyOnThreads(std::uint64_t words, const BodyWordsAt& rea
     cuts.pieceWords = std::max<std::size_t>(tuning.pieceWords, 1);
     cuts.reach = std::min(tuning.lineEndReach, cuts.pieceWords);
     cuts.checkpointWords = std::max<std::size_t>(tuning.checkpointWords, 1);
-    const unsigned threads = std::max(Workers(tuning), 1u);
+    const unsigned threads = std::max(tuning.Workers(), 1u);
     // The pieces in flight: crushed ahead by the workers while the oldest goes out.
     const std::size_t slots = threads + 2;
     std::vector<Piece> pieces(slots);

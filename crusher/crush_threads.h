@@ -21,23 +21,17 @@
 #include <span>
 #include <vector>
 
+#include "common/processors.h"
 #include "crusher/crush_pass.h"
 
 namespace crusher {
 
-struct CrushThreads {
-    // Only a body of more than this many bytes is worth the threads.
-    std::uint64_t minBodyBytes = std::uint64_t{8} << 20;
-    // The words of a piece, before its ends move on to line starts.
-    std::size_t pieceWords = std::size_t{128} << 10;
+struct CrushThreads : quillkit::BodyThreads {
     // How many words past a cut a line end is looked for; 0 cuts where the cut falls.
     std::size_t lineEndReach = 4096;
     // How often a worker notes where its pass stands, so that a piece that began in
     // another state is crushed again in order only up to where the two passes agree.
     std::size_t checkpointWords = 4096;
-    // 0: one worker for each processor this run may use, at most kMaxThreads.
-    unsigned threads = 0;
-    static constexpr unsigned kMaxThreads = 8;
 };
 
 // The settings every run uses; tests and the fuzz target lower the threshold and the

@@ -23,6 +23,11 @@ std::string Join(const std::string& directory, const std::string& name) {
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+// A name below the source: "/" between the folders' names.
+std::string Below(const std::string& relative, const std::string& name) {
+    return relative.empty() ? name : relative + "/" + name;
+}
+
 class Collector {
 public:
     Collector(const ArchiveOptions& options, const ArchiveTest& test, Archive& archive)
@@ -90,7 +95,7 @@ private:
         }
         for (const FileMatch& match : matches) {
             std::string childPath = Join(path, match.name);
-            std::string childRelative = relative.empty() ? match.name : relative + "/" + match.name;
+            std::string childRelative = Below(relative, match.name);
             if (match.attributes & quillkit::kAttrDirectory) {
                 struct stat child;
                 if (stat(childPath.c_str(), &child) != 0) {
@@ -123,8 +128,7 @@ private:
     // The same for a name the folder's listing has just given.
     void FileEntry(const std::string& folder, const std::string& relative, const std::string& root,
                    const std::string& name, bool early) {
-        FileEntry(Join(folder, name), relative.empty() ? std::string(name) : relative + "/" + name, root,
-                  FileMatch{}, early);
+        FileEntry(Join(folder, name), Below(relative, name), root, FileMatch{}, early);
     }
 
     void Take(ArchiveEntry&& entry) {

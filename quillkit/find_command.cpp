@@ -230,16 +230,16 @@ int RunFind(const FindSettings& s) {
                 const std::string& path = entry.path;
                 if (!result.problem.empty()) failed = true;
                 std::string out;
-                if (result.lines.empty()) {
-                    // nothing to write but a problem, if any
-                } else if (s.namesOnly) {
-                    out = color ? kPathColor + path + kReset + "\n" : path + "\n";
-                } else if (s.counts) {
-                    out = (color ? kPathColor + path + kReset : path) + ":" + std::to_string(result.lines.size()) + "\n";
-                } else {
-                    for (const FoundLine& line : result.lines) WriteLine(out, path, line, color);
+                if (!result.lines.empty()) {
+                    anything = true;
+                    if (s.namesOnly) {
+                        out = color ? kPathColor + path + kReset + "\n" : path + "\n";
+                    } else if (s.counts) {
+                        out = (color ? kPathColor + path + kReset : path) + ":" + std::to_string(result.lines.size()) + "\n";
+                    } else {
+                        for (const FoundLine& line : result.lines) WriteLine(out, path, line, color);
+                    }
                 }
-                if (!result.lines.empty()) anything = true;
                 if (!out.empty() || !result.problem.empty()) {
                     held += out.size() + result.problem.size();
                     output.Add(entry, Written{std::move(out), std::move(result.problem)});
@@ -250,7 +250,6 @@ int RunFind(const FindSettings& s) {
             });
         walked();
         output.WriteAll();
-        walked();
         std::cout.flush();
         if (failed) return 2;
         return anything ? 0 : 1;

@@ -67,10 +67,6 @@ ReadOutcome ReadDocumentSource(BinaryFile& file, const std::string& path, const 
     return ReadOutcome::Macro;
 }
 
-}  // namespace
-
-namespace {
-
 // The folder of the files a thread reads in a walk, kept open from one file to the
 // next, so that each file is opened by its name there without the folder's path being
 // looked up again. A name that is not found there (its folder gone since) is opened as

@@ -199,19 +199,19 @@ void AllWordTexts::MakeClass(const NameLookup& names, std::uint32_t c, ClassText
     part.starts[256] = static_cast<std::uint32_t>(part.bytes.size());
 }
 
-AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop)
-    : threads_(std::clamp(threads, 1u, 64u)) {
+AllWordTexts::AllWordTexts(const NameLookup& names, unsigned threads, const std::atomic<bool>* stop) {
+    threads = std::clamp(threads, 1u, 64u);
     // The classes dealt out to the threads in turn (the costly ones lie together).
     // Filled by the threads: not cleared first.
     const std::unique_ptr<ClassTexts[]> parts(new ClassTexts[256]);
-    OnThreads(threads_, [&](unsigned t) {
-        for (std::uint32_t c = t; c < 256; c += threads_) MakeClass(names, c, parts[c], stop);
+    OnThreads(threads, [&](unsigned t) {
+        for (std::uint32_t c = t; c < 256; c += threads) MakeClass(names, c, parts[c], stop);
     });
     if (stop && stop->load(std::memory_order_relaxed)) throw Abandoned{};
     Join(parts.get());
 }
 
-AllWordTexts::AllWordTexts(const ClassTexts* parts, unsigned threads) : threads_(threads) { Join(parts); }
+AllWordTexts::AllWordTexts(const ClassTexts* parts) { Join(parts); }
 
 void AllWordTexts::Join(const ClassTexts* parts) {
     std::size_t total = 0;
@@ -232,10 +232,6 @@ void AllWordTexts::Join(const ClassTexts* parts) {
     starts_[0x10000] = static_cast<std::uint32_t>(bytes_.size());
 }
 
-namespace {
-
-}  // namespace
-
 // Where a word's text can stand over a pattern in a match: [begin, end) in the
 // pattern's bytes, reaching before its start or past its end when the match begins or
 // ends inside the word.
@@ -245,8 +241,6 @@ struct WordPlacement {
 };
 
 namespace {
-
-using Placement = WordPlacement;
 
 // The pattern as the placing of words needs it.
 struct PatternBytes {
@@ -259,7 +253,7 @@ struct PatternBytes {
 };
 
 // Where the texts of the words of class c can stand over the pattern, added to placements.
-void PlaceClass(const PatternBytes& p, const AllWordTexts& texts, std::uint32_t c, std::vector<Placement>& placements) {
+void PlaceClass(const PatternBytes& p, const AllWordTexts& texts, std::uint32_t c, std::vector<WordPlacement>& placements) {
     const std::string_view pattern = p.pattern;
     const long size = static_cast<long>(pattern.size());
     for (std::uint32_t w = c << 8; w < ((c + 1) << 8); ++w) {
@@ -283,17 +277,10 @@ void PlaceClass(const PatternBytes& p, const AllWordTexts& texts, std::uint32_t 
     }
 }
 
-std::vector<Placement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
+std::vector<WordPlacement> PlacementsOver(std::string_view pattern, const AllWordTexts& texts) {
     const PatternBytes p(pattern);
-    // On as many threads as the texts were made, the classes dealt out in turn as they
-    // were; the order of the placements does not matter.
-    const unsigned threads = texts.Threads();
-    std::vector<std::vector<Placement>> found(threads);
-    OnThreads(threads, [&](unsigned t) {
-        for (std::uint32_t c = t; c < 256; c += threads) PlaceClass(p, texts, c, found[t]);
-    });
-    std::vector<Placement> placements;
-    for (const std::vector<Placement>& part : found) placements.insert(placements.end(), part.begin(), part.end());
+    std::vector<WordPlacement> placements;
+    for (std::uint32_t c = 0; c < 256; ++c) PlaceClass(p, texts, c, placements);
     return placements;
 }
 
@@ -319,7 +306,7 @@ BodyPrefilter::BodyPrefilter(const FindPattern& pattern, const FindOptions& opti
     : BodyPrefilter(Applies(options) ? pattern.ExpressionText() : std::string(), texts,
                     Applies(options) && !pattern.ExpressionText().empty()
                         ? PlacementsOver(pattern.ExpressionText(), texts)
-                        : std::vector<Placement>()) {}
+                        : std::vector<WordPlacement>()) {}
 
 BodyPrefilter::BodyPrefilter(const std::string& text, const AllWordTexts& texts,
                              const std::vector<WordPlacement>& placements) {
@@ -334,12 +321,12 @@ BodyPrefilter::BodyPrefilter(const std::string& text, const AllWordTexts& texts,
     };
     std::vector<Piece> sure;
     for (std::size_t a = 0; a < placements.size(); ++a) {
-        const Placement& p = placements[a];
+        const WordPlacement& p = placements[a];
         if (p.begin < 0 || p.end > static_cast<long>(text.size())) continue;
         bool alone = true;
         for (std::size_t b = 0; b < placements.size() && alone; ++b) {
             if (b == a) continue;
-            const Placement& q = placements[b];
+            const WordPlacement& q = placements[b];
             alone = q.end <= p.begin || q.begin >= p.end;
         }
         if (alone) sure.push_back({p.begin, p.end, p.word});
@@ -392,7 +379,7 @@ struct SharedPrefilter::Work {
     std::optional<AllWordTexts> texts;
     std::atomic<bool> placing{false};
     std::atomic<std::uint32_t> placesTaken{0}, placesDone{0};
-    std::vector<Placement> places[256];
+    std::vector<WordPlacement> places[256];
     std::optional<BodyPrefilter> prefilter;
     std::atomic<bool> failed{false};
 };
@@ -417,7 +404,7 @@ void SharedPrefilter::Help() {
                 if (c >= 256) continue;
                 AllWordTexts::MakeClass(w.names, c, w.parts[c]);
                 if (w.textsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == 256) {
-                    w.texts.emplace(AllWordTexts(w.parts.get(), 1));
+                    w.texts.emplace(AllWordTexts(w.parts.get()));
                     w.parts.reset();
                     w.placing.store(true, std::memory_order_release);
                 }
@@ -429,8 +416,8 @@ void SharedPrefilter::Help() {
             if (c >= 256) return;
             PlaceClass(w.bytes, *w.texts, c, w.places[c]);
             if (w.placesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == 256) {
-                std::vector<Placement> placements;
-                for (const std::vector<Placement>& part : w.places) placements.insert(placements.end(), part.begin(), part.end());
+                std::vector<WordPlacement> placements;
+                for (const std::vector<WordPlacement>& part : w.places) placements.insert(placements.end(), part.begin(), part.end());
                 w.prefilter.emplace(w.pattern, *w.texts, placements);
                 if (w.prefilter->Usable()) ready_.store(&*w.prefilter, std::memory_order_release);
                 finished_.store(true, std::memory_order_release);

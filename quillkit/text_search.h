@@ -126,8 +126,6 @@ public:
         return set;
     }
     std::uint64_t ByteSetOf(std::uint16_t word) const { return byteSets_[word]; }
-    // The threads the texts were made on, for more work over all words.
-    unsigned Threads() const { return threads_; }
 
 private:
     friend class SharedPrefilter;
@@ -140,10 +138,9 @@ private:
     static void MakeClass(const quillkit::NameLookup& names, std::uint32_t c, ClassTexts& part,
                           const std::atomic<bool>* stop = nullptr);
     // The classes' texts joined in order.
-    AllWordTexts(const ClassTexts* parts, unsigned threads);
+    explicit AllWordTexts(const ClassTexts* parts);
     void Join(const ClassTexts* parts);
 
-    unsigned threads_;
     std::string bytes_;
     std::vector<std::uint32_t> starts_;   // 65,537 offsets into bytes_
     std::vector<std::uint64_t> byteSets_;
