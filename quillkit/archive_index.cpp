@@ -1,12 +1,13 @@
 #include "quillkit/archive_index.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <unordered_map>
 
@@ -19,6 +20,8 @@
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
 #include "quillkit/joined_words.h"
+#include "quillkit/kept_until_exit.h"
+#include "quillkit/macro_source.h"
 #include "xref/cross_reference.h"
 #include "xref/listing.h"
 #include "xref/reference_scanner.h"
@@ -45,10 +48,14 @@ public:
     const Entry& Of(std::uint16_t word) {
         Entry& e = At(word);
         if (!e.decoded) Decode(word, e);
+        last_ = &e;
+        lastWord_ = word;
         return e;
     }
+    // Mostly the word just looked up.
     void Count(std::uint16_t word) {
-        if (At(word).count++ == 0) counted_.push_back(word);
+        Entry& e = word == lastWord_ && last_ != nullptr ? *last_ : At(word);
+        if (e.count++ == 0) counted_.push_back(word);
     }
     // Calls visit(entry, count) for each word counted since the last call, and clears
     // the counts.
@@ -82,6 +89,8 @@ private:
     const NameLookup& names_;
     std::unique_ptr<Entry[]> blocks_[256];
     std::vector<std::uint16_t> counted_;
+    Entry* last_ = nullptr;
+    std::uint16_t lastWord_ = 0;
 };
 
 std::string Recorded(std::string_view name) { return Cp437ToUtf8(xref::NameKey::Recorded(name).Name()); }
@@ -96,13 +105,15 @@ public:
         std::string n = Recorded(name);
         switch (section) {
             case Section::GlobalVariables:
-                (AssignsVariable(lastCommand_) ? assigns : reads).insert(n);
+                (AssignsVariable(lastCommand_) ? assigns : reads).push_back(std::move(n));
                 break;
             case Section::ShellVariables:
-                (lastCommand_ == command::kShellAssign ? shellAssigns : shellReads).insert(n);
+                (lastCommand_ == command::kShellAssign ? shellAssigns : shellReads).push_back(std::move(n));
                 break;
-            case Section::SystemVariables: systemVariables.insert(n); break;
-            case Section::Labels: (lastCommand_ == command::kLabel ? labelsDefined : labelsUsed).insert(n); break;
+            case Section::SystemVariables: systemVariables.push_back(std::move(n)); break;
+            case Section::Labels:
+                (lastCommand_ == command::kLabel ? labelsDefined : labelsUsed).push_back(std::move(n));
+                break;
             case Section::MacroFiles:
             case Section::CommandsAndKeys: break;
         }
@@ -117,7 +128,7 @@ public:
     // The variables read by number join those read by name.
     void AddNumberedReads() {
         for (std::size_t n = 0; n < numbered_.size(); ++n)
-            if (numbered_[n]) reads.insert(std::to_string(n));
+            if (numbered_[n]) reads.push_back(std::to_string(n));
     }
     // The commands and keys by their names in braces, with their counts (words of one
     // name counted together).
@@ -136,7 +147,8 @@ public:
         return commands;
     }
 
-    std::set<std::string> assigns, reads, shellAssigns, shellReads, systemVariables, labelsDefined, labelsUsed;
+    // As met, each name as often as it is met (Sorted makes them lists).
+    std::vector<std::string> assigns, reads, shellAssigns, shellReads, systemVariables, labelsDefined, labelsUsed;
 
 private:
     static bool AssignsVariable(int code) {
@@ -155,7 +167,12 @@ private:
     std::array<bool, 256> numbered_{};
 };
 
-std::vector<std::string> Sorted(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
+// The names sorted, each once.
+std::vector<std::string> Sorted(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return std::move(names);
+}
 
 std::string Digest(const std::vector<std::uint16_t>& words) {
     // Two sums of the body's bytes, the library's string hash and FNV-1a over eight
@@ -170,9 +187,11 @@ std::string Digest(const std::vector<std::uint16_t>& words) {
         b = (b ^ chunk) * 0x100000001b3ULL;
     }
     for (; i < bytes.size(); ++i) b = (b ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a),
-                  static_cast<unsigned long long>(b));
+    std::string text(32, '0');
+    for (std::size_t k = 0; k < 16; ++k) {
+        text[15 - k] = "0123456789abcdef"[(a >> (4 * k)) & 0xF];
+        text[31 - k] = "0123456789abcdef"[(b >> (4 * k)) & 0xF];
+    }
     return text;
 }
 
@@ -248,7 +267,8 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
             listing = std::make_unique<ListingWords>(names);
             listingNames = &names;
         }
-        IndexRecorder recorder(*listing);
+        ListingWords& known = *listing;
+        IndexRecorder recorder(known);
         xref::ReferenceScanner scanner(recorder);
         xref::WordsLookAhead ahead(macro.words);
         // A typed character only adds itself to the name being collected, so a run of
@@ -259,7 +279,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
             const std::uint16_t w = words[i];
             if (JoinsName(w)) {
                 const std::size_t end = static_cast<std::size_t>(EndOfJoining(words + i + 1, words + count) - words);
-                scanner.JoinChars(words + i, end - i);
+                scanner.JoinChars(words + i, end - i, count - i);
                 i = end;
                 continue;
             }
@@ -269,7 +289,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
                 continue;
             }
             if (w == kNoKeystrokeWord || w == 0x0020) continue;
-            const ListingWords::Entry& e = listing->Of(w);
+            const ListingWords::Entry& e = known.Of(w);
             ahead.SetNext(i);
             scanner.Feed(w, e.text, e.name ? &*e.name : nullptr, ahead);
         }
@@ -306,28 +326,7 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
 
 namespace {
 
-// Texts kept for the length of a run in large blocks, so that ten thousand paths are
-// neither allocated nor freed one by one.
-class TextStore {
-public:
-    std::string_view Keep(std::string_view text) {
-        if (blocks_.empty() || text.size() > kBlock - used_) {
-            blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
-            used_ = 0;
-        }
-        char* at = blocks_.back().get() + used_;
-        std::memcpy(at, text.data(), text.size());
-        used_ += text.size();
-        return {at, text.size()};
-    }
-
-private:
-    static constexpr std::size_t kBlock = 65536;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = 0;
-};
-
-// Texts that stay where they are (in a TextStore or a record), each with a number,
+// Texts that stay where they are (in the files read or their records), each with a number,
 // found by hash in one open table; Same and Hash say which texts are one.
 template <typename Same = std::equal_to<std::string_view>, typename Hash = std::hash<std::string_view>>
 class TextTable {
@@ -352,6 +351,12 @@ public:
         const Slot& slot = slots_[SlotOf(text)];
         if (slot.text.data() == nullptr) return std::nullopt;
         return slot.value;
+    }
+    // Each text's number n becomes renumber(n).
+    template <typename Renumber>
+    void RenumberAll(Renumber renumber) {
+        for (Slot& slot : slots_)
+            if (slot.text.data() != nullptr) slot.value = renumber(slot.value);
     }
 
 private:
@@ -395,19 +400,27 @@ struct PathHash {
 class PathIndex {
 public:
     explicit PathIndex(std::size_t size) : byPath_(size) {}
-    // The path must stay where it is; the first macro of a path is the one found.
-    void Add(std::string_view fullPath, std::size_t record) {
+    // The path must stay where it is. Of two macros of one path, the one found is the
+    // one that comes first: record a before record b when comesFirst(a, b).
+    template <typename ComesFirst>
+    void Add(std::string_view fullPath, std::size_t record, ComesFirst comesFirst) {
         bool added = false;
-        byPath_.Insert(fullPath, record, added);
+        std::size_t& found = byPath_.Insert(fullPath, record, added);
+        if (!added && comesFirst(record, found)) found = record;
     }
     std::optional<std::size_t> Find(const std::string& fullPath) const { return byPath_.Find(fullPath); }
+    template <typename Renumber>
+    void RenumberAll(Renumber renumber) {
+        byPath_.RenumberAll(renumber);
+    }
 
 private:
     TextTable<SamePath, PathHash> byPath_;
 };
 
-void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths,
-                  const std::vector<IndexRecord>& records) {
+// Resolves the calls of a macro of that full path; pathOf(k) is the path of record k.
+template <typename PathOf>
+void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths, PathOf pathOf) {
     if (r.calls.empty()) return;
     calls::CallPlaces places;
     places.directory = DirectoryPart(std::string(full));
@@ -423,7 +436,7 @@ void ResolveCalls(IndexRecord& r, std::string_view full, const PathIndex& paths,
         if (target) {
             call.status = CallStatus::Archive;
             call.target = *target;
-            call.path = records[*target].path;
+            call.path = pathOf(*target);
         } else if (auto existing = FindExisting(asUtf8)) {
             call.status = CallStatus::Outside;
             call.path = *existing;
@@ -446,7 +459,7 @@ LabelFaults FaultsOf(const IndexRecord& r) {
 }
 
 // Records of one body: each record is linked to the next with the same digest, as the
-// records arrive.
+// records arrive (numbered from 0 as they arrive).
 class SameBodies {
 public:
     explicit SameBodies(std::size_t size) : lastOf_(size) {}
@@ -462,14 +475,18 @@ public:
         follows_[record] = true;
         last = record;
     }
-    // The groups of two or more, in the order of their first records.
-    std::vector<std::vector<std::size_t>> Groups() const {
+    // The groups of two or more, the n-th record to arrive numbered place(n); each
+    // group, and the groups by their first records, in the order of those numbers.
+    template <typename Place>
+    std::vector<std::vector<std::size_t>> Groups(Place place) const {
         std::vector<std::vector<std::size_t>> groups;
         for (std::size_t i = 0; i < next_.size(); ++i) {
             if (follows_[i] || next_[i] == kNone) continue;
             std::vector<std::size_t>& group = groups.emplace_back();
-            for (std::size_t k = i; k != kNone; k = next_[k]) group.push_back(k);
+            for (std::size_t k = i; k != kNone; k = next_[k]) group.push_back(place(k));
+            std::sort(group.begin(), group.end());
         }
+        std::sort(groups.begin(), groups.end());
         return groups;
     }
 
@@ -502,95 +519,6 @@ constexpr std::size_t kCallsPerThread = 256;
 
 }  // namespace
 
-ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names, unsigned jobs,
-                               std::ostream* errors) {
-    ArchiveIndex index;
-    IndexSummary& summary = index.summary;
-    summary.problems = archive.problems;
-    if (errors)
-        for (const ArchiveProblem& p : archive.problems) *errors << "quillkit: " << p.path << ": " << p.reason << '\n';
-    struct Result {
-        bool made = false;  // the record was made in its place
-        std::string full;   // the macro's full path
-        LabelFaults faults;
-        std::string problem;
-    };
-    // Each record is made in its place by the thread that reads the macro; the places of
-    // the files that could not be read are taken out after.
-    const std::size_t entries = archive.entries.size();
-    index.records.resize(entries);
-    std::vector<char> made(entries, 0);
-    TextStore texts;
-    std::vector<std::string_view> fullPaths;
-    fullPaths.reserve(entries);
-    PathIndex paths(entries);
-    SameBodies bodies(entries);
-    std::size_t callCount = 0;
-    // What does not need the whole archive is done as each macro is read: on the
-    // threads, the record, its full path and its label faults; here, as the records
-    // come in order, the path index and the groups of equal bodies.
-    RunBatchedJobs<Result>(
-        entries, jobs,
-        [&](std::size_t i) {
-            // Read on the pool's threads, each opening and closing its own files.
-            thread_local const bool ownFileTable = UseOwnFileTable();
-            (void)ownFileTable;
-            const ArchiveEntry& entry = archive.entries[i];
-            Result result;
-            MacroSource macro;
-            if (ReadArchiveMacro(entry, macro, result.problem) != ReadOutcome::Macro) return result;
-            IndexRecord& record = index.records[i];
-            record = IndexMacro(entry.path, macro, names);
-            record.folder = FolderOf(entry);
-            result.full = FullPathOf(entry.path);
-            result.faults = FaultsOf(record);
-            result.made = true;
-            return result;
-        },
-        [&](std::size_t i, Result& result) {
-            if (!result.problem.empty()) {
-                summary.problems.push_back({archive.entries[i].path, result.problem});
-                if (errors) *errors << "quillkit: " << result.problem << '\n';
-            }
-            if (!result.made) return;
-            made[i] = 1;
-            const IndexRecord& record = index.records[i];
-            fullPaths.push_back(texts.Keep(result.full));
-            paths.Add(fullPaths.back(), fullPaths.size() - 1);
-            bodies.Add(texts.Keep(record.bodyDigest));
-            callCount += record.calls.size();
-            if (!result.faults.path.empty()) summary.labels.push_back(std::move(result.faults));
-        });
-    if (fullPaths.size() < entries) {
-        std::size_t to = 0;
-        for (std::size_t i = 0; i < entries; ++i) {
-            if (!made[i]) continue;
-            if (to != i) index.records[to] = std::move(index.records[i]);
-            ++to;
-        }
-        index.records.resize(to);
-    }
-    // The calls are resolved in as many runs of records as there are threads worth
-    // starting, each thread reading a folder once for all the names it looks up there
-    // in other case (most of them missing); nothing is written meanwhile.
-    const std::size_t count = index.records.size();
-    const unsigned resolvers = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + callCount / kCallsPerThread));
-    auto resolve = [&](std::size_t part) {
-        FolderListingScope listings;
-        for (std::size_t i = part * count / resolvers; i < (part + 1) * count / resolvers; ++i)
-            ResolveCalls(index.records[i], fullPaths[i], paths, index.records);
-        return true;
-    };
-    if (resolvers > 1)
-        RunJobs<bool>(resolvers, resolvers, resolve, [](std::size_t, bool&) {});
-    else
-        resolve(0);
-    summary.macros = count;
-    SummariseCalls(index);
-    summary.identical = bodies.Groups();
-    return index;
-}
-
 namespace {
 
 constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
@@ -599,6 +527,18 @@ constexpr auto kJsonErrors = nlohmann::ordered_json::error_handler_t::replace;
 // quote, the backslash and the control characters escaped. Text that is not UTF-8 (a
 // file name can be anything) is left to the library, which replaces what is not.
 void AppendJsonString(std::string& out, std::string_view text) {
+    // Most texts are plain: ASCII with nothing to escape.
+    bool plainText = true;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        plainText &= c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
+    if (plainText) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     bool beyondAscii = false;
     if (!IsUtf8(text, beyondAscii)) {
         out += nlohmann::ordered_json(std::string(text)).dump(-1, ' ', false, kJsonErrors);
@@ -646,21 +586,37 @@ void AppendJsonArray(std::string& out, const std::vector<Item>& items, Append ap
     out += ']';
 }
 
-// One JSON object written member by member, closed when it goes.
+// One JSON object written member by member, closed when it goes. An object may be
+// written in two parts: the first left open, the second going on with its members.
 class JsonObject {
 public:
-    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-    ~JsonObject() { out_ += '}'; }
+    enum Part { kWhole, kLeftOpen, kGoesOn };
+    explicit JsonObject(std::string& out, Part part = kWhole) : out_(out), part_(part), first_(part != kGoesOn) {
+        if (part_ != kGoesOn) out_ += '{';
+    }
+    ~JsonObject() {
+        if (part_ != kLeftOpen) out_ += '}';
+    }
     JsonObject(const JsonObject&) = delete;
     JsonObject& operator=(const JsonObject&) = delete;
 
-    // The member's name; its value is written next.
+    // The member's name, one of the index's own (nothing in it to escape); its value
+    // is written next.
     std::string& Key(std::string_view name) {
+        out_ += first_ ? "\"" : ",\"";
+        first_ = false;
+        out_ += name;
+        out_ += "\":";
+        return out_;
+    }
+    // A member named by what the index found (a command's name), with its count.
+    JsonObject& Count(std::string_view name, std::size_t count) {
         if (!first_) out_ += ',';
         first_ = false;
         AppendJsonString(out_, name);
         out_ += ':';
-        return out_;
+        AppendJsonNumber(out_, count);
+        return *this;
     }
     JsonObject& Text(std::string_view name, std::string_view value) {
         AppendJsonString(Key(name), value);
@@ -681,15 +637,19 @@ public:
 
 private:
     std::string& out_;
-    bool first_ = true;
+    Part part_;
+    bool first_;
 };
 
-// The record as one line of JSON, member for member as RecordJson makes it.
-void AppendRecordJson(std::string& out, const IndexRecord& r) {
-    JsonObject record(out);
-    record.Text("kind", "macro")
-        .Text("path", r.path)
-        .Text("folder", r.folder)
+// The members of a record before its calls, as RecordJson makes them: the object is
+// left open for AppendRecordRest.
+void AppendRecordHead(RecordJsonHead& head, const IndexRecord& r) {
+    std::string& out = head.text;
+    out.reserve(512 + 2 * (r.path.size() + r.description.size()));
+    JsonObject record(out, JsonObject::kLeftOpen);
+    record.Text("kind", "macro").Text("path", r.path);
+    head.pathEnd = out.size();
+    record.Text("folder", r.folder)
         .Number("product", r.productType)
         .Text("productName", r.productName)
         .Number("majorVersion", r.majorVersion)
@@ -705,10 +665,14 @@ void AppendRecordJson(std::string& out, const IndexRecord& r) {
         .Texts("labelsDefined", r.labelsDefined)
         .Texts("labelsUsed", r.labelsUsed);
     record.Key("commands");
-    {
-        JsonObject commands(out);
-        for (const auto& [name, count] : r.commands) commands.Number(name, count);
-    }
+    JsonObject commands(out);
+    for (const auto& [name, count] : r.commands) commands.Count(name, count);
+}
+
+// The rest of a record after AppendRecordHead: its resolved calls and its digest, and
+// the object closed.
+void AppendRecordRest(std::string& out, const IndexRecord& r) {
+    JsonObject record(out, JsonObject::kGoesOn);
     record
         .Array("calls", r.calls,
                [&](const CalledMacro& c) {
@@ -725,9 +689,17 @@ void AppendRecordJson(std::string& out, const IndexRecord& r) {
 // The summary as one line of JSON, member for member as SummaryJson makes it.
 void AppendSummaryJson(std::string& out, const ArchiveIndex& index) {
     const IndexSummary& s = index.summary;
-    auto paths = [&](const std::vector<std::size_t>& records) {
-        AppendJsonArray(out, records, [&](std::size_t i) { AppendJsonString(out, index.records[i].path); });
+    // A record's path as its JSON text already has it, when it was made.
+    const bool made = index.jsonHeads.size() == index.records.size();
+    auto path = [&](std::size_t i) {
+        if (made) {
+            const RecordJsonHead& head = index.jsonHeads[i];
+            out.append(head.text, kJsonPathBegin, head.pathEnd - kJsonPathBegin);
+        } else {
+            AppendJsonString(out, index.records[i].path);
+        }
     };
+    auto paths = [&](const std::vector<std::size_t>& records) { AppendJsonArray(out, records, path); };
     auto missingCalls = [&](std::size_t i) {
         JsonObject calling(out);
         calling.Text("path", index.records[i].path);
@@ -754,66 +726,274 @@ void AppendSummaryJson(std::string& out, const ArchiveIndex& index) {
 
 }  // namespace
 
-nlohmann::ordered_json RecordJson(const IndexRecord& r) {
-    nlohmann::ordered_json calls = nlohmann::ordered_json::array();
-    for (const CalledMacro& c : r.calls)
-        calls.push_back({{"kind", CallKindName(c.kind)}, {"name", c.name}, {"path", c.path},
-                         {"status", CallStatusName(c.status)}});
-    nlohmann::ordered_json j = {
-        {"kind", "macro"},
-        {"path", r.path},
-        {"folder", r.folder},
-        {"product", r.productType},
-        {"productName", r.productName},
-        {"majorVersion", r.majorVersion},
-        {"minorVersion", r.minorVersion},
-        {"description", r.description},
-        {"bodyWords", r.bodyWords},
-        {"bodyLines", r.bodyLines},
-        {"assigns", r.assigns},
-        {"reads", r.reads},
-        {"shellAssigns", r.shellAssigns},
-        {"shellReads", r.shellReads},
-        {"systemVariables", r.systemVariables},
-        {"labelsDefined", r.labelsDefined},
-        {"labelsUsed", r.labelsUsed},
-        {"commands", r.commands},
-        {"calls", calls},
-        {"bodyDigest", r.bodyDigest},
+namespace {
+
+// What a reading thread makes of one file of the archive.
+struct ReadFile {
+    bool made = false;   // a record was made
+    std::string full;    // the macro's full path
+    // A record made before its place was known, with its JSON text (when asked for);
+    // else both were made in their places.
+    struct Early {
+        IndexRecord record;
+        RecordJsonHead jsonHead;
     };
-    if (!r.problem.empty()) j["problem"] = r.problem;
-    return j;
+    std::unique_ptr<Early> early;
+    // What few files have: label faults, or why the file could not be read.
+    struct Rare {
+        LabelFaults faults;
+        std::string problem;
+        std::string problemPath;
+    };
+    std::unique_ptr<Rare> rare;
+    bool Placed() const { return made && !early; }
+    bool Unreadable() const { return rare && !rare->problem.empty(); }
+    bool Faulty() const { return rare && !rare->faults.path.empty(); }
+};
+
+// How the files of a list are indexed.
+struct ListIndexing {
+    const KeyNameTable& names;
+    unsigned jobs;
+    std::ostream* errors;
+    // Given, the records are written there as JSON Lines, their text but the calls
+    // made as each macro is read.
+    std::ostream* jsonLines;
+};
+
+// Moving records to their places costs little: a thread is worth starting for this many.
+constexpr std::size_t kPlacedPerThread = 1024;
+
+// Where the records are made: once the places of the files of a list are known, a slot
+// for each file, at the file's place in the order of the list (the slots of files that
+// give no record are taken out at the end).
+class RecordPlaces {
+public:
+    explicit RecordPlaces(ArchiveIndex& index, bool jsonLines) : index_(index), jsonLines_(jsonLines) {}
+    // On any one thread, once: makes the slots and lets the readers use them.
+    void Know(std::size_t files, const std::vector<std::size_t>& places) {
+        index_.records.resize(files);
+        if (jsonLines_) index_.jsonHeads.resize(files);
+        places_.store(&places, std::memory_order_release);
+    }
+    // The places, once known (else nullptr).
+    const std::vector<std::size_t>* Known() const { return places_.load(std::memory_order_acquire); }
+    static std::size_t Of(const std::vector<std::size_t>& places, std::size_t number) {
+        return places.empty() ? number : places[number];
+    }
+
+private:
+    ArchiveIndex& index_;
+    bool jsonLines_;
+    std::atomic<const std::vector<std::size_t>*> places_{nullptr};
+};
+
+// Indexes every file of the list (a GrowingList or a FixedList of entries) as it is
+// handed, on the threads. Once the places of the files are known (from the start for
+// a fixed list; when the walk has ended for a walk's list) each record is made in its
+// place; those made before are moved there at the end. Meanwhile this thread adds the
+// records to the path index and the groups of equal bodies, numbered as they come. At
+// the end the calls are resolved.
+template <typename List>
+void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, const std::function<const Archive&()>& ended,
+                 const ListIndexing& how) {
+    IndexSummary& summary = index.summary;
+    // The files as read, in the list's order of handing, kept to the end of the process:
+    // the full paths stay there, and freeing thousands of them is only time lost.
+    auto& batches = MadeUntilExit<std::vector<std::vector<ReadFile>>>();
+    std::vector<ReadFile*> made;          // the records as made, numbered from 0
+    std::vector<std::size_t> listed;      // the number in the list of each record made
+    std::vector<std::size_t> unreadable;  // numbers in the list
+    std::vector<std::size_t> faulty;      // records with label faults
+    std::vector<std::size_t> samePath;    // records whose full path another one has too
+    PathIndex paths(1024);
+    SameBodies bodies(1024);
+    std::size_t callCount = 0;
+    RunListedBatches<ArchiveEntry, ReadFile>(
+        list, how.jobs,
+        [&](const ArchiveEntry& entry, std::size_t number) {
+            // Read on the pool's threads, each opening and closing its own files.
+            thread_local const bool ownFileTable = UseOwnFileTable();
+            (void)ownFileTable;
+            ReadFile file;
+            MacroSource macro;
+            std::string problem;
+            if (ReadArchiveMacro(entry, macro, problem) != ReadOutcome::Macro) {
+                if (!problem.empty()) file.rare.reset(new ReadFile::Rare{{}, std::move(problem), entry.path});
+                return file;
+            }
+            const std::vector<std::size_t>* places = slots.Known();
+            const std::size_t place = places ? RecordPlaces::Of(*places, number) : 0;
+            if (!places) file.early = std::make_unique<ReadFile::Early>();
+            IndexRecord& record = places ? index.records[place] : file.early->record;
+            record = IndexMacro(entry.path, macro, how.names);
+            record.folder = FolderOf(entry);
+            file.full = FullPathOf(entry.path);
+            if (LabelFaults faults = FaultsOf(record); !faults.path.empty())
+                file.rare.reset(new ReadFile::Rare{std::move(faults), {}, {}});
+            if (how.jsonLines) AppendRecordHead(places ? index.jsonHeads[place] : file.early->jsonHead, record);
+            file.made = true;
+            return file;
+        },
+        [&](std::size_t first, std::vector<ReadFile>& files) {
+            std::vector<ReadFile>& batch = batches.emplace_back(std::move(files));
+            const std::vector<std::size_t>* places = slots.Known();
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                ReadFile& file = batch[k];
+                if (file.Unreadable()) unreadable.push_back(first + k);
+                if (!file.made) continue;
+                const std::size_t n = made.size();
+                made.push_back(&file);
+                listed.push_back(first + k);
+                // Which of two records of one path comes first is known only at the end.
+                paths.Add(file.full, n, [&](std::size_t a, std::size_t b) {
+                    samePath.insert(samePath.end(), {a, b});
+                    return false;
+                });
+                // The digest is looked at only while records are added.
+                const IndexRecord& record =
+                    file.Placed() ? index.records[RecordPlaces::Of(*places, first + k)] : file.early->record;
+                bodies.Add(record.bodyDigest);
+                callCount += record.calls.size();
+                if (file.Faulty()) faulty.push_back(n);
+            }
+        });
+    const Archive& walked = ended();
+    const std::vector<std::size_t>* known = slots.Known();
+    static const std::vector<std::size_t> inPlace;
+    if (!known) {
+        slots.Know(list.Known(), inPlace);
+        known = &inPlace;
+    }
+    auto place = [&](std::size_t number) { return RecordPlaces::Of(*known, number); };
+
+    // The place of each record among the records: rank[n] for record n as made.
+    const std::size_t count = made.size();
+    constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> byPlace(list.Known(), kNoRecord);
+    for (std::size_t n = 0; n < count; ++n) byPlace[place(listed[n])] = n;
+    std::vector<std::size_t> rank(count);
+    {
+        std::size_t k = 0;
+        for (std::size_t n : byPlace)
+            if (n != kNoRecord) rank[n] = k++;
+    }
+
+    // The problems: the walk's, then the files that could not be read, in the order of the list.
+    summary.problems = walked.problems;
+    std::sort(unreadable.begin(), unreadable.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+    for (std::size_t number : unreadable) {
+        ReadFile& file = batches[number / kListedBatch][number % kListedBatch];
+        summary.problems.push_back({std::move(file.rare->problemPath), std::move(file.rare->problem)});
+    }
+    if (how.errors) {
+        const std::size_t walkProblems = walked.problems.size();
+        for (std::size_t i = 0; i < summary.problems.size(); ++i) {
+            const ArchiveProblem& p = summary.problems[i];
+            *how.errors << "quillkit: " << (i < walkProblems ? p.path + ": " : "") << p.reason << '\n';
+        }
+    }
+
+    // Where there are slots of files that gave no record, the records made before
+    // their places were known go there first, and then those slots are taken out;
+    // else each goes there as it is resolved.
+    std::vector<std::size_t> byRank(count);
+    for (std::size_t n = 0; n < count; ++n) byRank[rank[n]] = n;
+    auto moveToPlace = [&](std::size_t n) {
+        ReadFile& file = *made[n];
+        if (file.Placed()) return;
+        const std::size_t at = place(listed[n]);
+        index.records[at] = std::move(file.early->record);
+        if (how.jsonLines) index.jsonHeads[at] = std::move(file.early->jsonHead);
+    };
+    const bool holes = count < byPlace.size();
+    if (holes) {
+        const unsigned movers = static_cast<unsigned>(std::min<std::size_t>(how.jobs, 1 + count / kPlacedPerThread));
+        RunJobs<bool>(
+            movers, movers,
+            [&](std::size_t part) {
+                for (std::size_t n = part * count / movers; n < (part + 1) * count / movers; ++n) moveToPlace(n);
+                return true;
+            },
+            [](std::size_t, bool&) {});
+        for (std::size_t at = 0; at < byPlace.size(); ++at) {
+            const std::size_t n = byPlace[at];
+            if (n == kNoRecord || rank[n] == at) continue;
+            index.records[rank[n]] = std::move(index.records[at]);
+            if (how.jsonLines) index.jsonHeads[rank[n]] = std::move(index.jsonHeads[at]);
+        }
+        index.records.resize(count);
+        if (how.jsonLines) index.jsonHeads.resize(count);
+    }
+    std::sort(faulty.begin(), faulty.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    for (std::size_t n : faulty) summary.labels.push_back(std::move(made[n]->rare->faults));
+    // Of the records of one path, the first in the order of the list is the one found.
+    for (std::size_t n : samePath)
+        paths.Add(made[n]->full, n, [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    paths.RenumberAll([&](std::size_t n) { return rank[n]; });
+
+    // The calls are resolved in runs of records on the threads, each thread reading a
+    // folder once for all the names it looks up there in other case (most of them
+    // missing); a record's callee is named by its entry, which does not move. With JSON
+    // Lines, each run is written here as soon as it and those before it are resolved.
+    auto pathOf = [&](std::size_t k) -> const std::string& { return list.At(listed[byRank[k]]).path; };
+    const std::size_t runs =
+        how.jsonLines ? std::max<std::size_t>(1, std::min<std::size_t>(count / 64, std::size_t{how.jobs} * 8))
+                      : std::min<std::size_t>(how.jobs, 1 + callCount / kCallsPerThread);
+    auto resolve = [&](std::size_t run) {
+        FolderListingScope listings;
+        std::string lines;
+        for (std::size_t k = run * count / runs; k < (run + 1) * count / runs; ++k) {
+            const std::size_t n = byRank[k];
+            if (!holes) moveToPlace(n);
+            IndexRecord& record = index.records[k];
+            ResolveCalls(record, made[n]->full, paths, pathOf);
+            if (!how.jsonLines) continue;
+            lines += index.jsonHeads[k].text;
+            AppendRecordRest(lines, record);
+            lines += '\n';
+        }
+        return lines;
+    };
+    if (runs > 1 || how.jsonLines) {
+        RunJobs<std::string>(runs, how.jobs, resolve, [&](std::size_t, std::string& lines) {
+            if (how.jsonLines) how.jsonLines->write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        });
+    } else if (count > 0) {
+        resolve(0);
+    }
+    summary.macros = count;
+    SummariseCalls(index);
+    summary.identical = bodies.Groups([&](std::size_t n) { return rank[n]; });
 }
 
-nlohmann::ordered_json SummaryJson(const ArchiveIndex& index) {
-    const IndexSummary& s = index.summary;
-    auto pathsOf = [&](const std::vector<std::size_t>& records) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (std::size_t i : records) list.push_back(index.records[i].path);
-        return list;
-    };
-    nlohmann::ordered_json missing = nlohmann::ordered_json::array();
-    for (std::size_t i : s.callingMissing) {
-        nlohmann::ordered_json names = nlohmann::ordered_json::array();
-        for (const CalledMacro& c : index.records[i].calls)
-            if (c.status == CallStatus::Missing)
-                names.push_back({{"kind", CallKindName(c.kind)}, {"name", c.name}, {"path", c.path}});
-        missing.push_back({{"path", index.records[i].path}, {"missing", names}});
-    }
-    nlohmann::ordered_json labels = nlohmann::ordered_json::array();
-    for (const LabelFaults& f : s.labels)
-        labels.push_back({{"path", f.path}, {"undefined", f.undefined}, {"unused", f.unused}});
-    nlohmann::ordered_json identical = nlohmann::ordered_json::array();
-    for (const auto& group : s.identical) identical.push_back(pathsOf(group));
-    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
-    for (const ArchiveProblem& p : s.problems) problems.push_back({{"path", p.path}, {"reason", p.reason}});
-    return nlohmann::ordered_json{{"kind", "summary"},
-                                  {"macros", s.macros},
-                                  {"callingMissing", missing},
-                                  {"neverCalled", pathsOf(s.neverCalled)},
-                                  {"labels", labels},
-                                  {"identical", identical},
-                                  {"problems", problems}};
+}  // namespace
+
+ArchiveIndex BuildArchiveIndex(const Archive& archive, const KeyNameTable& names, unsigned jobs,
+                               std::ostream* errors) {
+    ArchiveIndex index;
+    RecordPlaces slots(index, false);
+    static const std::vector<std::size_t> inPlace;
+    slots.Know(archive.entries.size(), inPlace);
+    IndexListed(FixedList<ArchiveEntry>(archive.entries), slots, index, [&]() -> const Archive& { return archive; },
+                {names, jobs, errors, nullptr});
+    return index;
+}
+
+ArchiveIndex IndexArchive(const std::vector<std::string>& sources, const ArchiveOptions& options,
+                          const KeyNameTable& names, unsigned jobs, std::ostream* errors, std::ostream* jsonLines) {
+    ArchiveIndex index;
+    RecordPlaces slots(index, jsonLines != nullptr);
+    // The walk's thread makes the records' slots once it knows their places.
+    MacroFileWalk walk(sources, options,
+                       [&](std::size_t files, const std::vector<std::size_t>& places) { slots.Know(files, places); });
+    IndexListed(walk.Found(), slots, index,
+                [&]() -> const Archive& {
+                    walk.Join();
+                    return walk.Walked();
+                },
+                {names, jobs, errors, jsonLines});
+    return index;
 }
 
 namespace {
@@ -847,13 +1027,26 @@ void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned 
         index.records.size(), jobs,
         [&](std::size_t begin, std::size_t end) {
             std::string lines;
+            const bool made = index.jsonHeads.size() == index.records.size();
+            RecordJsonHead head;
             for (std::size_t i = begin; i < end; ++i) {
-                AppendRecordJson(lines, index.records[i]);
+                if (made) {
+                    lines += index.jsonHeads[i].text;
+                } else {
+                    head.text.clear();
+                    AppendRecordHead(head, index.records[i]);
+                    lines += head.text;
+                }
+                AppendRecordRest(lines, index.records[i]);
                 lines += '\n';
             }
             return lines;
         },
         [&](std::size_t, std::string& lines) { out.write(lines.data(), static_cast<std::streamsize>(lines.size())); });
+    WriteIndexSummaryJson(index, out);
+}
+
+void WriteIndexSummaryJson(const ArchiveIndex& index, std::ostream& out) {
     std::string summary;
     AppendSummaryJson(summary, index);
     summary += '\n';

@@ -69,9 +69,20 @@ struct IndexSummary {
     std::vector<ArchiveProblem> problems;               // files that could not be read
 };
 
+// A record's JSON text up to its calls, and where its path's JSON string ends in it
+// (it begins at kJsonPathBegin).
+struct RecordJsonHead {
+    std::string text;
+    std::size_t pathEnd = 0;
+};
+inline constexpr std::size_t kJsonPathBegin = sizeof "{\"kind\":\"macro\",\"path\":" - 1;
+
 struct ArchiveIndex {
     std::vector<IndexRecord> records;
     IndexSummary summary;
+    // Each record's JSON text up to its calls, when it was made as the record was read
+    // (else empty).
+    std::vector<RecordJsonHead> jsonHeads;
 };
 
 // The record of one macro, its calls not yet resolved (status Missing, no path).
@@ -85,6 +96,14 @@ IndexRecord IndexMacro(const std::string& path, const MacroSource& macro, const 
 ArchiveIndex BuildArchiveIndex(const Archive& archive, const quillkit::KeyNameTable& names, unsigned jobs,
                                std::ostream* errors = nullptr);
 
+// BuildArchiveIndex over the files below the sources, read as the walk finds them. Given
+// jsonLines, the records are written there as JSON Lines as WriteIndexJsonLines writes
+// them, as their calls are resolved (the text of each but its calls is made as the
+// macro is read); the summary record is left to WriteIndexSummaryJson.
+ArchiveIndex IndexArchive(const std::vector<std::string>& sources, const ArchiveOptions& options,
+                          const quillkit::KeyNameTable& names, unsigned jobs, std::ostream* errors = nullptr,
+                          std::ostream* jsonLines = nullptr);
+
 const char* CallKindName(calls::CallKind kind);     // "chain", "nest", "shell"
 const char* CallStatusName(CallStatus status);      // "archive", "outside", "missing"
 
@@ -93,6 +112,8 @@ nlohmann::ordered_json SummaryJson(const ArchiveIndex& index);
 // One JSON object a line: the records ("kind": "macro"), then the summary ("kind": "summary").
 // The records are made into text on up to `jobs` threads.
 void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned jobs = 1);
+// Only the summary record, as the last line of JSON Lines.
+void WriteIndexSummaryJson(const ArchiveIndex& index, std::ostream& out);
 // The records as CSV with a heading line; lists joined by ";", commands as NAME=count,
 // calls as kind:NAME=path (a missing one as kind:NAME=!path).
 void WriteIndexCsv(const ArchiveIndex& index, std::ostream& out);

@@ -100,6 +100,8 @@ public:
     }
     // How many items are there now.
     std::size_t Known() const { return state_.load(std::memory_order_acquire) & kCount; }
+    // Whether the list is closed (Known is then the number of items).
+    bool Closed() const { return (state_.load(std::memory_order_acquire) & kClosed) != 0; }
     // Item i, once Has(i) has said it is there.
     const T& At(std::size_t i) const { return *Slot(i); }
 
@@ -123,21 +125,49 @@ private:
     std::atomic<std::uint64_t> state_{0};
 };
 
-// RunBatchedJobs over the items of a list while it is still being filled: the first
-// items are worked on while the rest are found.
-template <typename Item, typename Result>
-void RunListedJobs(GrowingList<Item>& list, unsigned jobs, const std::function<Result(const Item&)>& work,
-                   const std::function<void(const Item&, Result&)>& deliver) {
-    constexpr std::size_t batch = 32;
+// A list whose items are all there from the start, for RunListedJobs.
+template <typename T>
+class FixedList {
+public:
+    explicit FixedList(const std::vector<T>& items) : items_(items) {}
+    bool Has(std::size_t i) const { return i < items_.size(); }
+    std::size_t Known() const { return items_.size(); }
+    bool Closed() const { return true; }
+    const T& At(std::size_t i) const { return items_[i]; }
+
+private:
+    const std::vector<T>& items_;
+};
+
+// The items of a list that RunListedBatches hands to the calling thread at once.
+inline constexpr std::size_t kListedBatch = 32;
+
+// RunBatchedJobs over the items of a list (a GrowingList or a FixedList) while it may
+// still be filled: the first items are worked on while the rest are found, each given
+// with its number in the list. deliver gets the results of the items from `first` on,
+// kListedBatch of them but at the list's end.
+template <typename Item, typename Result, typename List>
+void RunListedBatches(const List& list, unsigned jobs, const std::function<Result(const Item&, std::size_t)>& work,
+                      const std::function<void(std::size_t first, std::vector<Result>&)>& deliver) {
     RunJobsWhile<std::vector<Result>>(
-        [&](std::size_t b) { return list.Has(b * batch); }, jobs,
+        [&](std::size_t b) { return list.Has(b * kListedBatch); }, jobs,
         [&](std::size_t b) {
             std::vector<Result> results;
-            for (std::size_t i = b * batch; i < (b + 1) * batch && list.Has(i); ++i) results.push_back(work(list.At(i)));
+            for (std::size_t i = b * kListedBatch; i < (b + 1) * kListedBatch && list.Has(i); ++i)
+                results.push_back(work(list.At(i), i));
             return results;
         },
-        [&](std::size_t b, std::vector<Result>& results) {
-            for (std::size_t k = 0; k < results.size(); ++k) deliver(list.At(b * batch + k), results[k]);
+        [&](std::size_t b, std::vector<Result>& results) { deliver(b * kListedBatch, results); });
+}
+
+// The same, each result delivered with its item.
+template <typename Item, typename Result, typename List>
+void RunListedJobs(const List& list, unsigned jobs, const std::function<Result(const Item&)>& work,
+                   const std::function<void(const Item&, Result&)>& deliver) {
+    RunListedBatches<Item, Result>(
+        list, jobs, [&](const Item& item, std::size_t) { return work(item); },
+        [&](std::size_t first, std::vector<Result>& results) {
+            for (std::size_t k = 0; k < results.size(); ++k) deliver(list.At(first + k), results[k]);
         });
 }
 

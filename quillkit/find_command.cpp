@@ -2,25 +2,20 @@
 // expression, as grep users expect them (path:line:text).
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/macro_file.h"
-#include "common/own_stack_thread.h"
 #include "common/tool_frame.h"
 #include "quillkit/archive.h"
 #include "quillkit/commands.h"
 #include "quillkit/batched_jobs.h"
 #include "quillkit/job_pool.h"
-#include "quillkit/kept_until_exit.h"
 #include "quillkit/macro_source.h"
 #include "quillkit/text_search.h"
 
@@ -47,29 +42,8 @@ struct FindSettings {
 // The prefilter is made once the walk has found this many files: for fewer, searching
 // them in full costs less than making it.
 constexpr std::size_t kFilesForAPrefilter = 256;
-// Files found in the folders are handed to the search this many at a time.
-constexpr std::size_t kHandedAtOnce = 32;
-// The files of a folder searched as its listing gives them, before it is sorted.
-constexpr std::size_t kEarlyPerFolder = 16384;
 // Output held back for its place: beyond this much the search waits for the walk to end.
 constexpr std::size_t kHeldBytes = 32 << 20;
-
-// A thread joined when it goes (or earlier, once).
-class JoinedThread {
-public:
-    template <typename F>
-    explicit JoinedThread(F&& f) : thread_(std::forward<F>(f)) {}
-    ~JoinedThread() { Join(); }
-    // True the first time, when it has just been joined.
-    bool Join() {
-        if (!thread_.joinable()) return false;
-        thread_.join();
-        return true;
-    }
-
-private:
-    quillkit::OwnStackThread thread_;
-};
 
 struct FileResult {
     std::vector<FoundLine> lines;
@@ -139,38 +113,17 @@ int RunFind(const FindSettings& s) {
         // to pay, and search in full until it is there.
         SharedPrefilter prefilter(compiled, options, names);
 
-        // The files found are kept to the end of the process: freeing them is only time lost.
-        GrowingList<ArchiveEntry>& found = MadeUntilExit<GrowingList<ArchiveEntry>>();
-        Archive& archive = MadeUntilExit<Archive>();
-        std::exception_ptr walkFailure;
-        std::atomic<bool> walkEnded{false};
-        JoinedThread walker([&] {
-            try {
-                ArchiveOptions walk;
-                walk.hidden = s.hidden;
-                // The search needs no file's size or time: the folder listing's types suffice.
-                walk.typesFromListing = true;
-                // The search begins while a folder is still being listed.
-                walk.earlyPerFolder = kEarlyPerFolder;
-                std::vector<ArchiveEntry> pending;
-                walk.found = [&](ArchiveEntry&& entry) {
-                    pending.push_back(std::move(entry));
-                    if (pending.size() == kHandedAtOnce) found.Add(pending);
-                };
-                archive = CollectMacroFiles(sources, walk);
-                found.Add(pending);
-            } catch (...) {
-                walkFailure = std::current_exception();
-            }
-            found.Close();
-            walkEnded = true;
-        });
+        ArchiveOptions walkOptions;
+        walkOptions.hidden = s.hidden;
+        // The search needs no file's size or time: the folder listing's types suffice.
+        walkOptions.typesFromListing = true;
+        MacroFileWalk walk(sources, walkOptions);
+        GrowingList<ArchiveEntry>& found = walk.Found();
         bool failed = false;
         // The folders that could not be walked are reported before any file.
         auto walked = [&] {
-            if (!walker.Join()) return;
-            if (walkFailure) std::rethrow_exception(walkFailure);
-            for (const ArchiveProblem& p : archive.problems) {
+            if (!walk.Join()) return;
+            for (const ArchiveProblem& p : walk.Walked().problems) {
                 std::cerr << "quillkit find: " << p.path << ": " << p.reason << '\n';
                 failed = true;
             }
@@ -192,7 +145,7 @@ int RunFind(const FindSettings& s) {
             std::cout << w.out;
         });
         auto writeWhatMayGo = [&] {
-            if (!walkEnded && held <= kHeldBytes) return;
+            if (!walk.Ended() && held <= kHeldBytes) return;
             walked();
             output.WriteWhatMayGo();
         };

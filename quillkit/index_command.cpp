@@ -36,15 +36,17 @@ int RunIndex(const IndexSettings& s) {
         ArchiveOptions walk;
         walk.hidden = s.hidden;
         walk.typesFromListing = true;
-        const Archive& archive = KeptUntilExit(CollectMacroFiles(s.sources, walk));
-        const ArchiveIndex& index = KeptUntilExit(BuildArchiveIndex(archive, names, s.jobs, &std::cerr));
         std::ofstream file;
         if (!s.output.empty()) {
             file.open(s.output, std::ios::binary);
             if (!file) quillkit::FatalError("Unable to create " + s.output, errno);
         }
         std::ostream& out = s.output.empty() ? std::cout : file;
-        if (s.format == "csv") {
+        // JSON Lines are written as the records are resolved; the summary follows them.
+        const bool jsonLines = s.format == "jsonl";
+        const ArchiveIndex& index =
+            KeptUntilExit(IndexArchive(s.sources, walk, names, s.jobs, &std::cerr, jsonLines ? &out : nullptr));
+        if (!jsonLines) {
             WriteIndexCsv(index, out);
             if (!s.summary.empty()) {
                 std::ofstream summary(s.summary, std::ios::binary);
@@ -53,7 +55,7 @@ int RunIndex(const IndexSettings& s) {
                 if (!summary.flush()) quillkit::FatalError("Unable to write " + s.summary, errno);
             }
         } else {
-            WriteIndexJsonLines(index, out, s.jobs);
+            WriteIndexSummaryJson(index, out);
         }
         if (!out.flush()) quillkit::FatalError("Unable to write the index", errno);
         return index.summary.problems.empty() ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "common/tool_frame.h"
 #include "converter/macro_to_text.h"
 #include "converter/text_to_macro.h"
+#include "quillkit/kept_until_exit.h"
 #include "quillkit/memory_file.h"
 
 namespace quillkit_cli {
@@ -19,6 +20,74 @@ using namespace quillkit;
 
 Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options) {
     return CollectArchive(sources, options, [](const ArchiveEntry&) { return true; });
+}
+
+namespace {
+
+// Files found are handed to the list this many at a time.
+constexpr std::size_t kHandedAtOnce = 32;
+// The files of a folder handed as its listing gives them, before it is sorted.
+constexpr std::size_t kEarlyPerFolder = 16384;
+
+// The place of each entry of a list in the order of the list, or nothing when every
+// entry came in its place.
+std::vector<std::size_t> PlacesOf(const GrowingList<ArchiveEntry>& found) {
+    const std::size_t count = found.Known();
+    bool early = false;
+    for (std::size_t i = 0; i < count && !early; ++i) early = found.At(i).early;
+    if (!early) return {};
+    std::vector<std::string> keys(count);
+    for (std::size_t i = 0; i < count; ++i) keys[i] = ArchiveOrderKey(found.At(i));
+    std::vector<std::size_t> byOrder(count);
+    for (std::size_t i = 0; i < count; ++i) byOrder[i] = i;
+    // A file named twice keeps the order in which it came.
+    std::stable_sort(byOrder.begin(), byOrder.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::size_t> places(count);
+    for (std::size_t k = 0; k < count; ++k) places[byOrder[k]] = k;
+    return places;
+}
+
+}  // namespace
+
+MacroFileWalk::MacroFileWalk(const std::vector<std::string>& sources, ArchiveOptions options,
+                             std::function<void(std::size_t files, const std::vector<std::size_t>& places)> placed)
+    : found_(MadeUntilExit<GrowingList<ArchiveEntry>>()) {
+    thread_ = OwnStackThread([this, sources, options = std::move(options), placed = std::move(placed)]() mutable {
+        try {
+            std::vector<ArchiveEntry> pending;
+            options.earlyPerFolder = kEarlyPerFolder;
+            options.found = [&](ArchiveEntry&& entry) {
+                pending.push_back(std::move(entry));
+                if (pending.size() == kHandedAtOnce) found_.Add(pending);
+            };
+            archive_ = CollectMacroFiles(sources, options);
+            found_.Add(pending);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        found_.Close();
+        ended_.store(true, std::memory_order_release);
+        // Worked out while the files are read.
+        if (placed && !failure_) {
+            try {
+                places_ = PlacesOf(found_);
+                placed(found_.Known(), places_);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+    });
+}
+
+MacroFileWalk::~MacroFileWalk() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool MacroFileWalk::Join() {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return true;
 }
 
 namespace {

@@ -2,13 +2,19 @@
 // table of a run, and one macro file read whole (its prefix, description and body).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/name_table.h"
+#include "common/own_stack_thread.h"
 #include "common/wp_prefix.h"
 #include "quillkit/archive.h"
+#include "quillkit/batched_jobs.h"
 
 namespace quillkit_cli {
 
@@ -23,6 +29,44 @@ quillkit::KeyNameTable LoadRunNames(const std::string& file);
 // None of them needs a file's size or time, so they set typesFromListing (no look at
 // each file).
 Archive CollectMacroFiles(const std::vector<std::string>& sources, const ArchiveOptions& options);
+
+// CollectMacroFiles on a thread of its own, each file handed to a list as soon as it is
+// found, so that the files are read while the folders are still walked. Up to 16,384
+// files of each folder are handed as its listing gives them (marked early), before it
+// is sorted; ArchiveOrderKey puts them back in the order of the list.
+class MacroFileWalk {
+public:
+    // Starts the walk (options.found and earlyPerFolder are the walk's own). Given
+    // `placed`, the walk's thread works out Places once the list is closed and then calls
+    // it with the number of files and them (not when the walk failed).
+    MacroFileWalk(const std::vector<std::string>& sources, ArchiveOptions options,
+                  std::function<void(std::size_t files, const std::vector<std::size_t>& places)> placed = {});
+    ~MacroFileWalk();
+    MacroFileWalk(const MacroFileWalk&) = delete;
+    MacroFileWalk& operator=(const MacroFileWalk&) = delete;
+
+    // The files found so far; closed at the end of the walk. It is kept to the end of
+    // the process: freeing thousands of entries is only time lost.
+    GrowingList<ArchiveEntry>& Found() { return found_; }
+    bool Ended() const { return ended_.load(std::memory_order_acquire); }
+    // Waits for the end of the walk: true the first time. What stopped the walk (a
+    // FatalStop) is thrown from here.
+    bool Join();
+    // Once joined: the folders that could not be walked and the files passed over (the
+    // files taken are in Found).
+    const Archive& Walked() const { return archive_; }
+    // Once joined, when asked for: the place of each file of Found in the order of the
+    // list, counted from 0; empty when every file came in its place.
+    const std::vector<std::size_t>& Places() const { return places_; }
+
+private:
+    GrowingList<ArchiveEntry>& found_;
+    Archive archive_;
+    std::vector<std::size_t> places_;
+    std::exception_ptr failure_;
+    std::atomic<bool> ended_{false};
+    quillkit::OwnStackThread thread_;   // started once the rest is made
+};
 
 struct MacroSource {
     quillkit::WpPrefix prefix;

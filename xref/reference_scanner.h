@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/name_lookup.h"
 #include "common/notation.h"
 #include "xref/cross_reference.h"
@@ -83,9 +87,26 @@ public:
     }
 
     // Characters given as their words (each a character below 128), as far as there is
-    // room.
-    void AppendChars(const std::uint16_t* words, std::size_t count) {
+    // room; `readable` words may be read from `words` on (at least count).
+    void AppendChars(const std::uint16_t* words, std::size_t count, std::size_t readable) {
         const std::size_t part = std::min(count, kRecordedNameCapacity - size_);
+#if defined(__SSE2__)
+        // Sixteen at a time, narrowed to bytes: room for a block of kShortText follows
+        // the last character, and a second block is needed only while at most
+        // kRecordedNameCapacity - kShortText characters are there.
+        static_assert(kShortText == 16 && kRecordedNameCapacity <= 2 * kShortText);
+        if (readable >= 2 * kShortText) {
+            const auto* at = reinterpret_cast<const __m128i*>(words);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text_ + size_),
+                             _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)));
+            if (part > kShortText)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(text_ + size_ + kShortText),
+                                 _mm_packus_epi16(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+            size_ += part;
+            return;
+        }
+#endif
+        (void)readable;
         for (std::size_t k = 0; k < part; ++k) text_[size_ + k] = static_cast<char>(words[k]);
         size_ += part;
     }
@@ -123,8 +144,11 @@ public:
     // block of kShortText bytes of which the first nameLength count. A typed space or a
     // tab, which add nothing, may come this way with a nameLength of 0.
     void Join(const char* block, std::size_t nameLength) { state_.pendingName.AppendBlock(block, nameLength); }
-    // A run of such characters below 128, given as their words, at once.
-    void JoinChars(const std::uint16_t* words, std::size_t count) { state_.pendingName.AppendChars(words, count); }
+    // A run of such characters below 128, given as their words, at once (`readable`
+    // words may be read from `words` on).
+    void JoinChars(const std::uint16_t* words, std::size_t count, std::size_t readable) {
+        state_.pendingName.AppendChars(words, count, readable);
+    }
 
     const ScanState& State() const { return state_; }
 
