@@ -996,6 +996,68 @@ ArchiveIndex IndexArchive(const std::vector<std::string>& sources, const Archive
     return index;
 }
 
+nlohmann::ordered_json RecordJson(const IndexRecord& r) {
+    nlohmann::ordered_json calls = nlohmann::ordered_json::array();
+    for (const CalledMacro& c : r.calls)
+        calls.push_back({{"kind", CallKindName(c.kind)}, {"name", c.name}, {"path", c.path},
+                         {"status", CallStatusName(c.status)}});
+    nlohmann::ordered_json j = {
+        {"kind", "macro"},
+        {"path", r.path},
+        {"folder", r.folder},
+        {"product", r.productType},
+        {"productName", r.productName},
+        {"majorVersion", r.majorVersion},
+        {"minorVersion", r.minorVersion},
+        {"description", r.description},
+        {"bodyWords", r.bodyWords},
+        {"bodyLines", r.bodyLines},
+        {"assigns", r.assigns},
+        {"reads", r.reads},
+        {"shellAssigns", r.shellAssigns},
+        {"shellReads", r.shellReads},
+        {"systemVariables", r.systemVariables},
+        {"labelsDefined", r.labelsDefined},
+        {"labelsUsed", r.labelsUsed},
+        {"commands", r.commands},
+        {"calls", calls},
+        {"bodyDigest", r.bodyDigest},
+    };
+    if (!r.problem.empty()) j["problem"] = r.problem;
+    return j;
+}
+
+nlohmann::ordered_json SummaryJson(const ArchiveIndex& index) {
+    const IndexSummary& s = index.summary;
+    auto pathsOf = [&](const std::vector<std::size_t>& records) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (std::size_t i : records) list.push_back(index.records[i].path);
+        return list;
+    };
+    nlohmann::ordered_json missing = nlohmann::ordered_json::array();
+    for (std::size_t i : s.callingMissing) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const CalledMacro& c : index.records[i].calls)
+            if (c.status == CallStatus::Missing)
+                names.push_back({{"kind", CallKindName(c.kind)}, {"name", c.name}, {"path", c.path}});
+        missing.push_back({{"path", index.records[i].path}, {"missing", names}});
+    }
+    nlohmann::ordered_json labels = nlohmann::ordered_json::array();
+    for (const LabelFaults& f : s.labels)
+        labels.push_back({{"path", f.path}, {"undefined", f.undefined}, {"unused", f.unused}});
+    nlohmann::ordered_json identical = nlohmann::ordered_json::array();
+    for (const auto& group : s.identical) identical.push_back(pathsOf(group));
+    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+    for (const ArchiveProblem& p : s.problems) problems.push_back({{"path", p.path}, {"reason", p.reason}});
+    return nlohmann::ordered_json{{"kind", "summary"},
+                                  {"macros", s.macros},
+                                  {"callingMissing", missing},
+                                  {"neverCalled", pathsOf(s.neverCalled)},
+                                  {"labels", labels},
+                                  {"identical", identical},
+                                  {"problems", problems}};
+}
+
 namespace {
 
 std::string CsvField(const std::string& text) {
