@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/macro_builder.h"
+#include "support/test_files.h"
 
 namespace quillkit_cli {
 namespace {
@@ -99,6 +103,58 @@ TEST(IndexJsonLines, WrittenAsTheJsonLibraryWritesThem) {
     std::ostringstream out;
     WriteIndexJsonLines(empty, out, 4);
     EXPECT_EQ(out.str(), SummaryJson(empty).dump() + '\n');
+}
+
+// An archive indexed while it is walked, each record made in its place or moved there
+// once the places are known, gives what the index of the finished walk gives, line for
+// line, on any number of threads: folders within folders, files that are no macros and
+// a damaged macro among the macros, two paths that differ only in case, macros of one
+// body, and calls between them.
+TEST(IndexArchive, WhileWalkedAsAfterTheWalk) {
+    using quillkit::testing::MacroBuilder;
+    quillkit::testing::TempDir dir;
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        dir.Write(name, bytes);
+    };
+    constexpr std::uint16_t kChain = 0xFC09, kTilde = '~';
+    for (int folder = 0; folder < 3; ++folder) {
+        const std::string f = "f" + std::to_string(folder) + "/";
+        for (int k = 0; k < 90; ++k) {
+            std::vector<std::uint16_t> words = {kChain};
+            for (char c : "m" + std::to_string((k + 1) % 95)) words.push_back(static_cast<std::uint8_t>(c));
+            words.push_back(kTilde);
+            for (char c : "body " + std::to_string(k % 40)) words.push_back(static_cast<std::uint8_t>(c));
+            put(f + (k % 10 == 4 ? "sub/" : "") + "m" + std::to_string(k) + ".wpm",
+                MacroBuilder().Description("Macro " + std::to_string(k)).Words(words).String());
+            if (k % 7 == 0) put(f + "notes" + std::to_string(k) + ".txt", "no macro\n");
+        }
+        put(f + "BAD.WPM", MacroBuilder().Text("cut short").String().substr(0, 50));
+    }
+    put("f1/CASE.WPM", MacroBuilder().Text("upper").String());
+    put("f1/case.wpm", MacroBuilder().Text("lower").String());
+    put("f1/caller.wpm", MacroBuilder().Words({kChain, 'c', 'a', 's', 'e', kTilde}).String());
+
+    const quillkit::KeyNameTable names = LoadRunNames(std::string(QUILLKIT_BUILD_DIR) + "/data/quillkit-wp51.mrs");
+    ArchiveOptions options;
+    options.typesFromListing = true;
+    std::ostringstream expected, expectedErrors;
+    WriteIndexJsonLines(BuildArchiveIndex(CollectMacroFiles({dir.Path()}, options), names, 1, &expectedErrors),
+                        expected);
+    ASSERT_NE(expected.str().find("BAD.WPM"), std::string::npos);
+    // Of two macros of one path in other case, the first in byte order is the one called.
+    ASSERT_NE(expected.str().find("\"path\":\"" + (dir / "f1/CASE.WPM") + "\",\"status\":\"archive\""),
+              std::string::npos);
+    for (unsigned jobs : {1u, 3u, 16u}) {
+        std::ostringstream out, errors;
+        const ArchiveIndex index = IndexArchive({dir.Path()}, options, names, jobs, &errors, &out);
+        WriteIndexSummaryJson(index, out);
+        EXPECT_EQ(out.str(), expected.str()) << jobs << " jobs";
+        EXPECT_EQ(errors.str(), expectedErrors.str()) << jobs << " jobs";
+        std::ostringstream later;
+        WriteIndexJsonLines(IndexArchive({dir.Path()}, options, names, jobs), later, jobs);
+        EXPECT_EQ(later.str(), expected.str()) << jobs << " jobs, written after";
+    }
 }
 
 }  // namespace
