@@ -71,14 +71,14 @@ public:
 
 private:
     Entry& At(std::uint16_t word) {
-        Entry* block = blocks_[word >> 8].get();
+        Entry* block = blocks_[word / kBlock].get();
         if (block == nullptr) [[unlikely]]
-            block = NewBlock(word >> 8);
-        return block[word & 0xFF];
+            block = NewBlock(word / kBlock);
+        return block[word % kBlock];
     }
-    [[gnu::noinline]] Entry* NewBlock(std::size_t high) {
-        blocks_[high] = std::make_unique<Entry[]>(256);
-        return blocks_[high].get();
+    [[gnu::noinline]] Entry* NewBlock(std::size_t number) {
+        blocks_[number] = std::make_unique<Entry[]>(kBlock);
+        return blocks_[number].get();
     }
     [[gnu::noinline]] void Decode(std::uint16_t word, Entry& e) {
         e.decoded = true;
@@ -87,7 +87,9 @@ private:
         if (e.name) e.braced = "{" + Cp437ToUtf8(*e.name) + "}";
     }
     const NameLookup& names_;
-    std::unique_ptr<Entry[]> blocks_[256];
+    // The entries of words met, in blocks of words close by: a body uses few of them.
+    static constexpr std::size_t kBlock = 32;
+    std::unique_ptr<Entry[]> blocks_[65536 / kBlock];
     std::vector<std::uint16_t> counted_;
     Entry* last_ = nullptr;
     std::uint16_t lastWord_ = 0;
@@ -336,19 +338,21 @@ public:
         while (size < expected + expected / 2) size *= 2;
         slots_.resize(size);
     }
-    // The number of the text; when the text is new it is added with `value`.
-    std::size_t& Insert(std::string_view text, std::size_t value, bool& added) {
+    static std::size_t HashOf(std::string_view text) { return Hash{}(text); }
+    // The number of the text; when the text is new it is added with `value`. The hash
+    // is HashOf(text), worked out beforehand.
+    std::size_t& Insert(std::string_view text, std::size_t hash, std::size_t value, bool& added) {
         if ((count_ + 1) * 3 > slots_.size() * 2) Grow();
-        Slot& slot = slots_[SlotOf(text)];
+        Slot& slot = slots_[SlotOf(text, hash)];
         added = slot.text.data() == nullptr;
         if (added) {
-            slot = {text, value};
+            slot = {text, hash, value};
             ++count_;
         }
         return slot.value;
     }
     std::optional<std::size_t> Find(std::string_view text) const {
-        const Slot& slot = slots_[SlotOf(text)];
+        const Slot& slot = slots_[SlotOf(text, HashOf(text))];
         if (slot.text.data() == nullptr) return std::nullopt;
         return slot.value;
     }
@@ -362,19 +366,23 @@ public:
 private:
     struct Slot {
         std::string_view text;   // no data: an empty slot
+        std::size_t hash = 0;
         std::size_t value = 0;
     };
-    // The slot that holds the text, or the empty one where it would go.
-    std::size_t SlotOf(std::string_view text) const {
+    // The slot that holds the text, or the empty one where it would go; texts are
+    // compared only when their hashes are equal.
+    std::size_t SlotOf(std::string_view text, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash{}(text) & mask;; i = (i + 1) & mask)
-            if (slots_[i].text.data() == nullptr || Same{}(slots_[i].text, text)) return i;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.text.data() == nullptr || (slot.hash == hash && Same{}(slot.text, text))) return i;
+        }
     }
     void Grow() {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old)
-            if (slot.text.data() != nullptr) slots_[SlotOf(slot.text)] = slot;
+            if (slot.text.data() != nullptr) slots_[SlotOf(slot.text, slot.hash)] = slot;
     }
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
@@ -403,11 +411,12 @@ public:
     // The path must stay where it is. Of two macros of one path, the one found is the
     // one that comes first: record a before record b when comesFirst(a, b).
     template <typename ComesFirst>
-    void Add(std::string_view fullPath, std::size_t record, ComesFirst comesFirst) {
+    void Add(std::string_view fullPath, std::size_t hash, std::size_t record, ComesFirst comesFirst) {
         bool added = false;
-        std::size_t& found = byPath_.Insert(fullPath, record, added);
+        std::size_t& found = byPath_.Insert(fullPath, hash, record, added);
         if (!added && comesFirst(record, found)) found = record;
     }
+    static std::size_t HashOf(std::string_view fullPath) { return TextTable<SamePath, PathHash>::HashOf(fullPath); }
     std::optional<std::size_t> Find(const std::string& fullPath) const { return byPath_.Find(fullPath); }
     template <typename Renumber>
     void RenumberAll(Renumber renumber) {
@@ -463,13 +472,14 @@ LabelFaults FaultsOf(const IndexRecord& r) {
 class SameBodies {
 public:
     explicit SameBodies(std::size_t size) : lastOf_(size) {}
-    // The digest must stay where it is until Groups is called.
-    void Add(std::string_view digest) {
+    static std::size_t HashOf(std::string_view digest) { return TextTable<>::HashOf(digest); }
+    // The digest (whose HashOf is given) is looked at only while records are added.
+    void Add(std::string_view digest, std::size_t hash) {
         const std::size_t record = next_.size();
         next_.push_back(kNone);
         follows_.push_back(false);
         bool added = false;
-        std::size_t& last = lastOf_.Insert(digest, record, added);
+        std::size_t& last = lastOf_.Insert(digest, hash, record, added);
         if (added) return;
         next_[last] = record;
         follows_[record] = true;
@@ -732,6 +742,11 @@ namespace {
 struct ReadFile {
     bool made = false;   // a record was made
     std::string full;    // the macro's full path
+    // Worked out on the reading thread for the thread that adds the records, which
+    // then need not look at them: the record's digest (it stays where it is while
+    // records are added) and its hash, the full path's hash, the number of calls.
+    std::string_view digest;
+    std::size_t pathHash = 0, digestHash = 0, calls = 0;
     // A record made before its place was known, with its JSON text (when asked for);
     // else both were made in their places.
     struct Early {
@@ -829,6 +844,10 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
             record = IndexMacro(entry.path, macro, how.names);
             record.folder = FolderOf(entry);
             file.full = FullPathOf(entry.path);
+            file.pathHash = PathIndex::HashOf(file.full);
+            file.digest = record.bodyDigest;
+            file.digestHash = SameBodies::HashOf(file.digest);
+            file.calls = record.calls.size();
             if (LabelFaults faults = FaultsOf(record); !faults.path.empty())
                 file.rare.reset(new ReadFile::Rare{std::move(faults), {}, {}});
             if (how.jsonLines) AppendRecordHead(places ? index.jsonHeads[place] : file.early->jsonHead, record);
@@ -837,7 +856,6 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
         },
         [&](std::size_t first, std::vector<ReadFile>& files) {
             std::vector<ReadFile>& batch = batches.emplace_back(std::move(files));
-            const std::vector<std::size_t>* places = slots.Known();
             for (std::size_t k = 0; k < batch.size(); ++k) {
                 ReadFile& file = batch[k];
                 if (file.Unreadable()) unreadable.push_back(first + k);
@@ -846,15 +864,12 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
                 made.push_back(&file);
                 listed.push_back(first + k);
                 // Which of two records of one path comes first is known only at the end.
-                paths.Add(file.full, n, [&](std::size_t a, std::size_t b) {
+                paths.Add(file.full, file.pathHash, n, [&](std::size_t a, std::size_t b) {
                     samePath.insert(samePath.end(), {a, b});
                     return false;
                 });
-                // The digest is looked at only while records are added.
-                const IndexRecord& record =
-                    file.Placed() ? index.records[RecordPlaces::Of(*places, first + k)] : file.early->record;
-                bodies.Add(record.bodyDigest);
-                callCount += record.calls.size();
+                bodies.Add(file.digest, file.digestHash);
+                callCount += file.calls;
                 if (file.Faulty()) faulty.push_back(n);
             }
         });
@@ -929,7 +944,7 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
     for (std::size_t n : faulty) summary.labels.push_back(std::move(made[n]->rare->faults));
     // Of the records of one path, the first in the order of the list is the one found.
     for (std::size_t n : samePath)
-        paths.Add(made[n]->full, n, [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+        paths.Add(made[n]->full, made[n]->pathHash, n, [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
     paths.RenumberAll([&](std::size_t n) { return rank[n]; });
 
     // The calls are resolved in runs of records on the threads, each thread reading a
