@@ -100,8 +100,6 @@ public:
     }
     // How many items are there now.
     std::size_t Known() const { return state_.load(std::memory_order_acquire) & kCount; }
-    // Whether the list is closed (Known is then the number of items).
-    bool Closed() const { return (state_.load(std::memory_order_acquire) & kClosed) != 0; }
     // Item i, once Has(i) has said it is there.
     const T& At(std::size_t i) const { return *Slot(i); }
 
@@ -132,7 +130,6 @@ public:
     explicit FixedList(const std::vector<T>& items) : items_(items) {}
     bool Has(std::size_t i) const { return i < items_.size(); }
     std::size_t Known() const { return items_.size(); }
-    bool Closed() const { return true; }
     const T& At(std::size_t i) const { return items_[i]; }
 
 private:

@@ -33,8 +33,7 @@ int RunGraph(const GraphSettings& s) {
         ArchiveOptions walk;
         walk.hidden = s.hidden;
         walk.typesFromListing = true;
-        Archive archive = CollectMacroFiles(s.sources, walk);
-        ArchiveIndex index = BuildArchiveIndex(archive, names, s.jobs, &std::cerr);
+        ArchiveIndex index = IndexArchive(s.sources, walk, names, s.jobs, &std::cerr);
         GraphOptions graph;
         graph.root = s.root;
         graph.clusters = !s.noClusters;
