@@ -91,6 +91,17 @@ int main(int argc, char** argv) {
     const char kCut[] = "\x00" "caf\xc3\xa9\x00\xff\xfe\x00\xed\xa0\x80\x00\xe2\x82\x00\t\n";
     Seed("index_json_fuzz", 1, std::string(kCut, sizeof kCut - 1));
 
+    // index_macro_fuzz: a flag byte, then the body's words: an assignment, a label gone to
+    // and one defined, a case list, a chain, typed runs longer than a name holds.
+    Seed("index_macro_fuzz", 0,
+         std::string(1, '\0') + WordBytes({0xFC01, 't', 'o', 't', 'a', 'l', '~', '1', '~', 0x000A, 0xFC14, 'e', 'n',
+                                              'd', '~', 0xFC16, 'e', 'n', 'd', '~', 0xFC07, 'x', '~', '1', '~', 'a',
+                                              '~', '~', 0xFC09, 'n', 'e', 'x', 't', '~', 0xFF03, 0x8008}));
+    Seed("index_macro_fuzz", 1,
+         std::string(1, '\1') + WordBytes({0xFC01, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
+                                              'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '~', 0x0085,
+                                              'q', 0x0009, 'r', 0x000D}));
+
     // find_prefilter_fuzz: flags, the pattern's length, the pattern, where its words go,
     // the body (see the target).
     const std::string body = WordBytes({'x', 0x8008, 'y', 0x0000, 'a', 'b', 0x0020, 0x0085, 0x000A, 0xFC01});
