@@ -776,6 +776,10 @@ struct ListIndexing {
     std::ostream* jsonLines;
 };
 
+// Every record is kept to the end, so the threads read on while the records of a file
+// held up wait for it: as many as this.
+constexpr std::size_t kFilesHeldUp = 131072;
+
 // Moving records to their places costs little: a thread is worth starting for this many.
 constexpr std::size_t kPlacedPerThread = 1024;
 
@@ -872,7 +876,8 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
                 callCount += file.calls;
                 if (file.Faulty()) faulty.push_back(n);
             }
-        });
+        },
+        kFilesHeldUp / kListedBatch);
     const Archive& walked = ended();
     const std::vector<std::size_t>* known = slots.Known();
     static const std::vector<std::size_t> inPlace;

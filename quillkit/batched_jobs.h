@@ -142,10 +142,11 @@ inline constexpr std::size_t kListedBatch = 32;
 // RunBatchedJobs over the items of a list (a GrowingList or a FixedList) while it may
 // still be filled: the first items are worked on while the rest are found, each given
 // with its number in the list. deliver gets the results of the items from `first` on,
-// kListedBatch of them but at the list's end.
+// kListedBatch of them but at the list's end. `window` is RunJobsWhile's, in batches.
 template <typename Item, typename Result, typename List>
 void RunListedBatches(const List& list, unsigned jobs, const std::function<Result(const Item&, std::size_t)>& work,
-                      const std::function<void(std::size_t first, std::vector<Result>&)>& deliver) {
+                      const std::function<void(std::size_t first, std::vector<Result>&)>& deliver,
+                      std::size_t window = 0) {
     RunJobsWhile<std::vector<Result>>(
         [&](std::size_t b) { return list.Has(b * kListedBatch); }, jobs,
         [&](std::size_t b) {
@@ -154,7 +155,7 @@ void RunListedBatches(const List& list, unsigned jobs, const std::function<Resul
                 results.push_back(work(list.At(i), i));
             return results;
         },
-        [&](std::size_t b, std::vector<Result>& results) { deliver(b * kListedBatch, results); });
+        [&](std::size_t b, std::vector<Result>& results) { deliver(b * kListedBatch, results); }, window);
 }
 
 // The same, each result delivered with its item.

@@ -46,14 +46,16 @@ inline bool UseOwnFileTable() {
 // as each result and those before it are ready. exists may wait until it knows (the
 // jobs of a list still being made); once it says no for some i it must say no for every
 // later one. At most a bounded window of results waits to be delivered, so memory stays
-// small when one job is slow. An exception in work is handed to deliver's caller: it is
+// small when one job is slow: `window` of them, or by default eight a thread. (A caller
+// that keeps every result anyway may give a wide one, so that the other threads go on
+// while one is held up.) An exception in work is handed to deliver's caller: it is
 // thrown from RunJobs once the threads have stopped.
 template <typename Result>
 void RunJobsWhile(const std::function<bool(std::size_t)>& exists, unsigned jobs,
                   const std::function<Result(std::size_t)>& work,
-                  const std::function<void(std::size_t, Result&)>& deliver) {
+                  const std::function<void(std::size_t, Result&)>& deliver, std::size_t window = 0) {
     jobs = std::max(1u, std::min(jobs, 1024u));
-    const std::size_t window = std::max<std::size_t>(64, std::size_t{jobs} * 8);
+    if (window == 0) window = std::max<std::size_t>(64, std::size_t{jobs} * 8);
     std::vector<std::optional<Result>> slots(window);
     std::mutex mutex;
     std::condition_variable ready, room;
