@@ -168,6 +168,17 @@ std::string ArchiveOrderKey(const ArchiveEntry& entry) {
     return key;
 }
 
+bool ComesBefore(const ArchiveEntry& a, const ArchiveEntry& b) {
+    if (a.source != b.source) return a.source < b.source;
+    const std::string_view x = a.named ? std::string_view() : std::string_view(a.relative);
+    const std::string_view y = b.named ? std::string_view() : std::string_view(b.relative);
+    auto byte = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c); };
+    const std::size_t common = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (x[i] != y[i]) return byte(x[i]) < byte(y[i]);
+    return x.size() < y.size();
+}
+
 bool HasWordPerfectMagic(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;

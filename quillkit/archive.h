@@ -64,6 +64,9 @@ Archive CollectArchive(const std::vector<std::string>& sources, const ArchiveOpt
 // Where an entry stands in the order of the list: sources in turn, then the names below
 // the source compared name by name, as a text whose byte order is that order.
 std::string ArchiveOrderKey(const ArchiveEntry& entry);
+// Whether a comes before b in that order: ArchiveOrderKey(a) < ArchiveOrderKey(b),
+// without making the keys.
+bool ComesBefore(const ArchiveEntry& a, const ArchiveEntry& b);
 
 // What is made of the entries of a walk whose folders hand out files early, put back
 // in the order of the list. The entries come to Add or Passed in the order they were

@@ -36,12 +36,13 @@ std::vector<std::size_t> PlacesOf(const GrowingList<ArchiveEntry>& found) {
     bool early = false;
     for (std::size_t i = 0; i < count && !early; ++i) early = found.At(i).early;
     if (!early) return {};
-    std::vector<std::string> keys(count);
-    for (std::size_t i = 0; i < count; ++i) keys[i] = ArchiveOrderKey(found.At(i));
+    std::vector<const ArchiveEntry*> entries(count);
+    for (std::size_t i = 0; i < count; ++i) entries[i] = &found.At(i);
     std::vector<std::size_t> byOrder(count);
     for (std::size_t i = 0; i < count; ++i) byOrder[i] = i;
     // A file named twice keeps the order in which it came.
-    std::stable_sort(byOrder.begin(), byOrder.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [&](std::size_t a, std::size_t b) { return ComesBefore(*entries[a], *entries[b]); });
     std::vector<std::size_t> places(count);
     for (std::size_t k = 0; k < count; ++k) places[byOrder[k]] = k;
     return places;

@@ -98,5 +98,28 @@ TEST(ArchiveOrder, AnEntryWithNothingToWriteLetsGoWhatIsBeforeIt) {
     EXPECT_EQ(written, (std::vector<std::string>{"a", "c"}));
 }
 
+// Comparing two entries gives the order of their keys, pair for pair: sources first,
+// a folder's names before a longer name beside it, bytes from 128 up above the rest,
+// a named file at the head of its source.
+TEST(ArchiveOrder, EntriesCompareAsTheirKeys) {
+    std::vector<ArchiveEntry> entries;
+    for (std::size_t source : {0u, 1u})
+        for (const char* relative : {"", "a", "a/b", "a.b", "a-", "ab", "b", "a/b/c", "\xc3\xa9", "z\xff", "A", "a/"}) {
+            ArchiveEntry e;
+            e.source = source;
+            e.relative = relative;
+            entries.push_back(e);
+        }
+    ArchiveEntry named;
+    named.source = 1;
+    named.named = true;
+    named.relative = "x.wpm";
+    entries.push_back(named);
+    for (const ArchiveEntry& a : entries)
+        for (const ArchiveEntry& b : entries)
+            EXPECT_EQ(ComesBefore(a, b), ArchiveOrderKey(a) < ArchiveOrderKey(b))
+                << a.source << ":" << a.relative << " against " << b.source << ":" << b.relative;
+}
+
 }  // namespace
 }  // namespace quillkit_cli
