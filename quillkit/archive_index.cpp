@@ -878,14 +878,10 @@ void IndexListed(const List& list, RecordPlaces& slots, ArchiveIndex& index, con
             }
         },
         kFilesHeldUp / kListedBatch);
+    // The places are known once the list has ended.
     const Archive& walked = ended();
-    const std::vector<std::size_t>* known = slots.Known();
-    static const std::vector<std::size_t> inPlace;
-    if (!known) {
-        slots.Know(list.Known(), inPlace);
-        known = &inPlace;
-    }
-    auto place = [&](std::size_t number) { return RecordPlaces::Of(*known, number); };
+    const std::vector<std::size_t>& places = *slots.Known();
+    auto place = [&](std::size_t number) { return RecordPlaces::Of(places, number); };
 
     // The place of each record among the records: rank[n] for record n as made.
     const std::size_t count = made.size();
@@ -1109,16 +1105,11 @@ void WriteIndexJsonLines(const ArchiveIndex& index, std::ostream& out, unsigned 
         index.records.size(), jobs,
         [&](std::size_t begin, std::size_t end) {
             std::string lines;
-            const bool made = index.jsonHeads.size() == index.records.size();
             RecordJsonHead head;
             for (std::size_t i = begin; i < end; ++i) {
-                if (made) {
-                    lines += index.jsonHeads[i].text;
-                } else {
-                    head.text.clear();
-                    AppendRecordHead(head, index.records[i]);
-                    lines += head.text;
-                }
+                head.text.clear();
+                AppendRecordHead(head, index.records[i]);
+                lines += head.text;
                 AppendRecordRest(lines, index.records[i]);
                 lines += '\n';
             }

@@ -123,7 +123,7 @@ private:
     std::atomic<std::uint64_t> state_{0};
 };
 
-// A list whose items are all there from the start, for RunListedJobs.
+// A list whose items are all there from the start, for RunListedBatches.
 template <typename T>
 class FixedList {
 public:

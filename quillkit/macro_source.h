@@ -33,12 +33,13 @@ Archive CollectMacroFiles(const std::vector<std::string>& sources, const Archive
 // CollectMacroFiles on a thread of its own, each file handed to a list as soon as it is
 // found, so that the files are read while the folders are still walked. Up to 16,384
 // files of each folder are handed as its listing gives them (marked early), before it
-// is sorted; ArchiveOrderKey puts them back in the order of the list.
+// is sorted; ComesBefore puts them back in the order of the list.
 class MacroFileWalk {
 public:
     // Starts the walk (options.found and earlyPerFolder are the walk's own). Given
-    // `placed`, the walk's thread works out Places once the list is closed and then calls
-    // it with the number of files and them (not when the walk failed).
+    // `placed`, the walk's thread works out each file's place in the order of the list
+    // once the list is closed, and calls it with the number of files and their places
+    // (empty when every file came in its place); not when the walk failed.
     MacroFileWalk(const std::vector<std::string>& sources, ArchiveOptions options,
                   std::function<void(std::size_t files, const std::vector<std::size_t>& places)> placed = {});
     ~MacroFileWalk();
@@ -55,13 +56,12 @@ public:
     // Once joined: the folders that could not be walked and the files passed over (the
     // files taken are in Found).
     const Archive& Walked() const { return archive_; }
-    // Once joined, when asked for: the place of each file of Found in the order of the
-    // list, counted from 0; empty when every file came in its place.
-    const std::vector<std::size_t>& Places() const { return places_; }
 
 private:
     GrowingList<ArchiveEntry>& found_;
     Archive archive_;
+    // The place of each file of Found in the order of the list, counted from 0 (empty
+    // when every file came in its place), for `placed`.
     std::vector<std::size_t> places_;
     std::exception_ptr failure_;
     std::atomic<bool> ended_{false};
